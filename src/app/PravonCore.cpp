@@ -1,0 +1,48 @@
+#include "app/PravonCore.h"
+
+#include "app/UiPort.h"
+
+#include <algorithm>
+
+TPravonCore::TPravonCore(TUiPort& port) : FPort(port) {}
+
+TPravonCore::~TPravonCore() = default;
+
+TAccount* TPravonCore::AccountByNumber(int number) const
+{
+    if (number < 1 || number > AccountCount())
+        return nullptr;
+    return FAccounts[static_cast<size_t>(number - 1)].get();
+}
+
+TAccount& TPravonCore::AddAccount()
+{
+    FAccounts.push_back(std::make_unique<TAccount>());
+    return *FAccounts.back();
+}
+
+void TPravonCore::RemoveAccount(int number)
+{
+    if (number >= 1 && number <= AccountCount())
+        FAccounts.erase(FAccounts.begin() + (number - 1));
+}
+
+void TPravonCore::AddPendingDelete(int messageNumber)
+{
+    if (std::find(FPendingDeletes.begin(), FPendingDeletes.end(), messageNumber) == FPendingDeletes.end())
+        FPendingDeletes.push_back(messageNumber);
+}
+
+void TPravonCore::MarkAllSeen()
+{
+    if (!FPort.MailPageInFront())
+        return;
+    for (auto it = FSeenIndex.begin(); it != FSeenIndex.end(); ++it)
+        it.value() = 1;
+}
+
+bool TPravonCore::IsNewByIndex(const QString& uidl, bool current) const
+{
+    const auto it = FSeenIndex.constFind(uidl);
+    return it == FSeenIndex.constEnd() ? current : it.value() == 0;
+}

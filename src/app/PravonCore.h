@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/Directories.h"
+#include "model/TAccount.h"
+#include "model/TMailEvent.h"
+
+#include <QHash>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class TUiPort;
+
+// Owns every long-lived structure of a run and wires the subsystems together. The subsystems keep their
+// operations in their own classes; this object holds the state they share.
+class TPravonCore
+{
+public:
+    explicit TPravonCore(TUiPort& port);
+    ~TPravonCore();
+    TPravonCore(const TPravonCore&) = delete;
+    TPravonCore& operator=(const TPravonCore&) = delete;
+
+    TUiPort& Port() const { return FPort; }
+
+    int AccountCount() const { return static_cast<int>(FAccounts.size()); }
+    // 1-based account number; nullptr outside 1..AccountCount().
+    TAccount* AccountByNumber(int number) const;
+    TAccount& AddAccount();
+    void RemoveAccount(int number);
+
+    // Each number at most once.
+    void AddPendingDelete(int messageNumber);
+    void EnqueueEvent(const TMailEvent& event) { FMailEvents.push_back(event); }
+    // Sets every seen flag when the user can see the mail page.
+    void MarkAllSeen();
+    // New = flag is 0; a UIDL not in the index keeps the current value.
+    bool IsNewByIndex(const QString& uidl, bool current) const;
+
+    TDirectories Dirs;
+
+    std::vector<std::unique_ptr<TAccount>> FAccounts;
+    std::deque<TMailEvent> FMailEvents;
+    QHash<QString, int> FSeenIndex;
+    TIntArray FPendingDeletes;
+
+    // Guard and state flags of the main window.
+    bool FBusy = false;
+    bool FChecking = false;
+    bool FDeleting = false;
+    bool FStop = false;
+    bool FStopEvents = false;
+    bool FStartupComplete = false;
+    bool FAbort = false;
+    bool FFirstStart = false;
+    bool FUserBusy = false;
+    bool FMinimized = false;
+    int FHelpTopic = 1;
+    QString FLastCheckText;
+
+private:
+    TUiPort& FPort;
+};

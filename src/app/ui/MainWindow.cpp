@@ -1,0 +1,135 @@
+#include "app/ui/MainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowTitle(QStringLiteral("Halvenstor Pravon"));
+    resize(900, 600);
+    FStatusLabel = new QLabel(this);
+    FStatusLabel->setObjectName(QStringLiteral("StatusText"));
+    statusBar()->addWidget(FStatusLabel, 1);
+}
+
+void TfmMain::SetStatusText(const QString& text)
+{
+    FStatusLabel->setText(text);
+}
+
+void TfmMain::UpdateAccountTab(int, bool) {}
+void TfmMain::UpdateTrayIcon() {}
+
+void TfmMain::SetBusyCursor(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TfmMain::ShowProgress(const QString& caption, int position, int maximum)
+{
+    if (maximum > 0)
+        SetStatusText(QStringLiteral("%1 %2/%3").arg(caption).arg(position).arg(maximum));
+}
+
+void TfmMain::ShowBalloon(const QString&, const QString&, TBalloonIcon) {}
+void TfmMain::AddMiniLog(const QString&, const QString&, const QString&, uint32_t) {}
+void TfmMain::AddLogBookEntry(const QString&, int) {}
+void TfmMain::ShowPopup(const QString&, const QString&, TPopupPreset) {}
+
+bool TfmMain::MailPageInFront() const
+{
+    return isVisible() && !isMinimized() && QApplication::activeWindow() == this;
+}
+
+void TfmMain::BringToFront()
+{
+    // Give the starting program a moment to end before taking the focus from it.
+    QTimer::singleShot(200, this, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
+}
+
+TDialogAnswer TfmMain::ShowDialog(const TDialogRequest& request)
+{
+    QMessageBox box(this);
+    box.setWindowTitle(request.title);
+    box.setTextFormat(Qt::RichText);
+    box.setText(request.message);
+    switch (request.icon) {
+    case TDialogIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case TDialogIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case TDialogIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case TDialogIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case TDialogIcon::None: break;
+    }
+    struct ButtonSpec
+    {
+        int bit;
+        TDialogResult result;
+        QString caption;
+    };
+    const ButtonSpec specs[] = {{DialogButton::Yes, TDialogResult::Yes, QStringLiteral("&Ja")},
+                                {DialogButton::No, TDialogResult::No, QStringLiteral("&Nein")},
+                                {DialogButton::OK, TDialogResult::OK, QStringLiteral("&OK")},
+                                {DialogButton::Cancel, TDialogResult::Cancel, QStringLiteral("A&bbrechen")}};
+    QList<QPair<QAbstractButton*, TDialogResult>> buttons;
+    for (int i = 0; i < 4; ++i) {
+        if (!(request.buttons & specs[i].bit))
+            continue;
+        QString caption = specs[i].caption;
+        if (i < request.captions.size() && !request.captions.at(i).isEmpty())
+            caption = request.captions.at(i);
+        buttons.append({box.addButton(caption, QMessageBox::AcceptRole), specs[i].result});
+    }
+    QCheckBox* check = nullptr;
+    if (request.showDoNotShowAgain) {
+        check = new QCheckBox(QStringLiteral("Diese Nachricht nicht mehr anzeigen"), &box);
+        box.setCheckBox(check);
+    }
+    if (request.autoCloseSeconds > 0) {
+        QTimer::singleShot(request.autoCloseSeconds * 1000, &box, [&box, &buttons, &request] {
+            for (const auto& [button, result] : buttons) {
+                if (result == request.autoCloseResult)
+                    button->click();
+            }
+        });
+    }
+    box.exec();
+    TDialogAnswer answer;
+    answer.result = request.autoCloseResult;
+    for (const auto& [button, result] : buttons) {
+        if (box.clickedButton() == button)
+            answer.result = result;
+    }
+    answer.doNotShowAgain = check && check->isChecked();
+    return answer;
+}
+
+bool TfmMain::PromptPassword(const QString& caption, const QString& prompt, QString* password)
+{
+    bool ok = false;
+    *password = QInputDialog::getText(this, caption, prompt, QLineEdit::Password, QString(), &ok);
+    return ok;
+}
+
+bool TfmMain::PromptNewPassword(const QString& caption, QString* password)
+{
+    return PromptPassword(caption, QStringLiteral("Neues Passwort:"), password);
+}
+
+void TfmMain::PumpMessages()
+{
+    QApplication::processEvents();
+}

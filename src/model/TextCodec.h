@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Files are written in UTF-8; files made on the original platform are Windows-1252. A line that is not
+// valid UTF-8 is therefore read as Windows-1252, line by line, so mixed files still load.
+namespace TextCodec {
+
+QString DecodeWindows1252(const QByteArray& bytes);
+QByteArray EncodeWindows1252(const QString& text); // characters outside the code page become '?'
+bool IsValidUtf8(const QByteArray& bytes);
+QString DecodeFileLine(const QByteArray& line);
+// Splits at LF, drops a CR before it, decodes each line. A final line break does not add an empty line.
+QStringList DecodeFileLines(const QByteArray& content);
+
+} // namespace TextCodec

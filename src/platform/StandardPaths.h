@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Where this platform keeps the folders the program asks the system for.
+namespace StandardPaths {
+
+// The per-user application-data folder: PRAVON_APPDATA, else $XDG_DATA_HOME, else ~/.local/share.
+QString ApplicationDataFolder();
+// The per-user configuration folder: $XDG_CONFIG_HOME, else ~/.config.
+QString ConfigFolder();
+// The user's runtime folder for locks and sockets: $XDG_RUNTIME_DIR, else the temporary folder.
+QString RuntimeFolder();
+// The folder of the running executable, and its name without extension ("Pravon").
+QString ProgramFolder();
+QString ProgramName();
+QString UserName();
+QString ComputerName();
+
+} // namespace StandardPaths

@@ -1,0 +1,312 @@
+#include "storage/IniFile.h"
+
+#include "model/TextCodec.h"
+
+#include <QFile>
+#include <QFileDevice>
+#include <QSaveFile>
+
+namespace {
+bool IsComment(const QString& trimmed)
+{
+    return trimmed.startsWith(QLatin1Char(';'));
+}
+
+bool IsSectionHeader(const QString& trimmed, QString* name)
+{
+    if (!trimmed.startsWith(QLatin1Char('[')))
+        return false;
+    const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return false;
+    *name = trimmed.mid(1, close - 1).trimmed();
+    return true;
+}
+
+bool SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+bool TIniFile::Load(QString* error)
+{
+    Clear();
+    QFile file(FFileName);
+    if (!file.exists())
+        return true;
+    if (file.size() > kMaxFileSize) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 ist zu groß (mehr als 64 MiB).").arg(FFileName);
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(FFileName, file.errorString());
+        return false;
+    }
+    // A file may grow between the size check and the read: never read more than the bound.
+    const QByteArray content = file.read(kMaxFileSize + 1);
+    if (content.size() > kMaxFileSize) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 ist zu groß (mehr als 64 MiB).").arg(FFileName);
+        return false;
+    }
+    LoadFromBytes(content);
+    return true;
+}
+
+void TIniFile::LoadFromBytes(const QByteArray& content)
+{
+    Clear();
+    QByteArray bytes = content;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QStringList lines = TextCodec::DecodeFileLines(bytes);
+    Section* current = nullptr;
+    for (const QString& line : lines) {
+        QString name;
+        if (IsSectionHeader(line.trimmed(), &name)) {
+            current = FindSection(name);
+            if (!current) {
+                FSections.push_back({name, {}});
+                current = &FSections.back();
+            }
+            continue;
+        }
+        if (current)
+            current->lines.append(line);
+        else
+            FPreamble.append(line);
+    }
+    FModified = false;
+}
+
+QByteArray TIniFile::ToBytes() const
+{
+    QString text;
+    for (const QString& line : FPreamble)
+        text += line + QLatin1String("\r\n");
+    for (const Section& section : FSections) {
+        text += QLatin1Char('[') + section.name + QLatin1String("]\r\n");
+        for (const QString& line : section.lines)
+            text += line + QLatin1String("\r\n");
+    }
+    return text.toUtf8();
+}
+
+bool TIniFile::Save(QString* error) const
+{
+    QSaveFile file(FFileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(FFileName, file.errorString());
+        return false;
+    }
+    if (FPrivate)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(ToBytes());
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(FFileName, file.errorString());
+        return false;
+    }
+    FModified = false;
+    return true;
+}
+
+const TIniFile::Section* TIniFile::FindSection(const QString& section) const
+{
+    for (const Section& s : FSections) {
+        if (SameName(s.name, section))
+            return &s;
+    }
+    return nullptr;
+}
+
+TIniFile::Section* TIniFile::FindSection(const QString& section)
+{
+    return const_cast<Section*>(std::as_const(*this).FindSection(section));
+}
+
+bool TIniFile::SplitLine(const QString& line, QString* key, QString* value)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty() || IsComment(trimmed))
+        return false;
+    const qsizetype eq = trimmed.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return false;
+    *key = trimmed.left(eq).trimmed();
+    if (value)
+        *value = trimmed.mid(eq + 1).trimmed();
+    return true;
+}
+
+qsizetype TIniFile::FindKeyLine(const Section& section, const QString& key)
+{
+    for (qsizetype i = 0; i < section.lines.size(); ++i) {
+        QString lineKey;
+        if (SplitLine(section.lines.at(i), &lineKey, nullptr) && SameName(lineKey, key))
+            return i;
+    }
+    return -1;
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const Section* s = FindSection(section);
+    if (!s)
+        return defaultValue;
+    const qsizetype i = FindKeyLine(*s, key);
+    if (i < 0)
+        return defaultValue;
+    QString lineKey, value;
+    SplitLine(s->lines.at(i), &lineKey, &value);
+    return value;
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    const QString text = ReadString(section, key);
+    bool ok = false;
+    int value = 0;
+    if (text.startsWith(QLatin1Char('$')))
+        value = text.mid(1).toInt(&ok, 16);
+    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = text.mid(2).toInt(&ok, 16);
+    else
+        value = text.toInt(&ok, 10);
+    return ok ? value : defaultValue;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+double TIniFile::ReadFloat(const QString& section, const QString& key, double defaultValue) const
+{
+    QString text = ReadString(section, key);
+    bool ok = false;
+    double value = text.toDouble(&ok);
+    if (!ok)
+        value = text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? value : defaultValue;
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    Section* s = FindSection(section);
+    if (!s) {
+        FSections.push_back({section, {}});
+        s = &FSections.back();
+    }
+    const QString line = key + QLatin1Char('=') + value;
+    const qsizetype i = FindKeyLine(*s, key);
+    if (i >= 0) {
+        if (s->lines.at(i) != line) {
+            s->lines[i] = line;
+            FModified = true;
+        }
+        return;
+    }
+    // New keys go after the section's last non-blank line, so blank separators stay at its end.
+    qsizetype insertAt = s->lines.size();
+    while (insertAt > 0 && s->lines.at(insertAt - 1).trimmed().isEmpty())
+        --insertAt;
+    s->lines.insert(insertAt, line);
+    FModified = true;
+}
+
+void TIniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TIniFile::SectionExists(const QString& section) const
+{
+    return FindSection(section) != nullptr;
+}
+
+bool TIniFile::ValueExists(const QString& section, const QString& key) const
+{
+    const Section* s = FindSection(section);
+    return s && FindKeyLine(*s, key) >= 0;
+}
+
+QStringList TIniFile::ReadSections() const
+{
+    QStringList names;
+    for (const Section& s : FSections)
+        names.append(s.name);
+    return names;
+}
+
+QStringList TIniFile::ReadSection(const QString& section) const
+{
+    QStringList keys;
+    const Section* s = FindSection(section);
+    if (!s)
+        return keys;
+    for (const QString& line : s->lines) {
+        QString key;
+        if (!SplitLine(line, &key, nullptr))
+            continue;
+        bool seen = false;
+        for (const QString& k : std::as_const(keys))
+            seen = seen || SameName(k, key);
+        if (!seen)
+            keys.append(key);
+    }
+    return keys;
+}
+
+QStringList TIniFile::ReadSectionRawLines(const QString& section) const
+{
+    QStringList lines;
+    const Section* s = FindSection(section);
+    if (!s)
+        return lines;
+    for (const QString& line : s->lines) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && !IsComment(trimmed))
+            lines.append(trimmed);
+    }
+    return lines;
+}
+
+void TIniFile::EraseSection(const QString& section)
+{
+    for (auto it = FSections.begin(); it != FSections.end(); ++it) {
+        if (SameName(it->name, section)) {
+            FSections.erase(it);
+            FModified = true;
+            return;
+        }
+    }
+}
+
+void TIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    Section* s = FindSection(section);
+    if (!s)
+        return;
+    const qsizetype i = FindKeyLine(*s, key);
+    if (i >= 0) {
+        s->lines.removeAt(i);
+        FModified = true;
+    }
+}
+
+void TIniFile::Clear()
+{
+    FPreamble.clear();
+    FSections.clear();
+    FModified = false;
+}

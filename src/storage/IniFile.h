@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// A Windows INI text held in memory: section and key names compared without regard to case, values
+// trimmed, ";" lines ignored, Booleans written "1"/"0" and read as integers. Lines the program did not
+// write stay where they were when the file is saved again. Save() replaces the file atomically.
+class TIniFile
+{
+public:
+    static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+
+    TIniFile() = default;
+    explicit TIniFile(const QString& fileName) : FFileName(fileName) {}
+
+    // Reads the file; a missing file gives an empty INI and succeeds.
+    bool Load(QString* error = nullptr);
+    // Parses INI text (UTF-8, lines that are not valid UTF-8 read as Windows-1252).
+    void LoadFromBytes(const QByteArray& content);
+    // Writes the whole text atomically. With privateFile the file is created readable by its owner only.
+    bool Save(QString* error = nullptr) const;
+    QByteArray ToBytes() const;
+
+    QString FileName() const { return FFileName; }
+    void SetFileName(const QString& fileName) { FFileName = fileName; }
+    void SetPrivate(bool privateFile) { FPrivate = privateFile; }
+    bool IsModified() const { return FModified; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    // Text that is no decimal number (or "$" hex) gives the default.
+    int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+    double ReadFloat(const QString& section, const QString& key, double defaultValue) const;
+
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+    QStringList ReadSections() const;
+    // The keys of a section in file order (first spelling of each).
+    QStringList ReadSection(const QString& section) const;
+    // The section's lines as they stand (also lines without "="), without comments and blank lines.
+    QStringList ReadSectionRawLines(const QString& section) const;
+    void EraseSection(const QString& section);
+    void DeleteKey(const QString& section, const QString& key);
+    void Clear();
+
+private:
+    struct Section
+    {
+        QString name;       // as first written
+        QStringList lines;  // raw lines below the header
+    };
+
+    const Section* FindSection(const QString& section) const;
+    Section* FindSection(const QString& section);
+    static qsizetype FindKeyLine(const Section& section, const QString& key);
+    static bool SplitLine(const QString& line, QString* key, QString* value);
+
+    QString FFileName;
+    QStringList FPreamble; // lines before the first section
+    std::vector<Section> FSections;
+    bool FPrivate = false;
+    mutable bool FModified = false;
+};

@@ -1,0 +1,144 @@
+#include "PrintTo.h"
+#include "TempDir.h"
+#include "storage/IniFile.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+TIniFile Parse(const QByteArray& text)
+{
+    TIniFile ini;
+    ini.LoadFromBytes(text);
+    return ini;
+}
+} // namespace
+
+TEST(IniFile, ReadingRules)
+{
+    const TIniFile ini = Parse("; comment\r\n"
+                               "[Options]\r\n"
+                               "  Interval =  7  \r\n"
+                               ";Hidden=1\r\n"
+                               "Name=a=b\r\n"
+                               "Flag=2\r\n"
+                               "Zero=0\r\n"
+                               "Word=abc\r\n"
+                               "Hex=$1F\r\n"
+                               "Interval=99\r\n"
+                               "[BlackListed]\n"
+                               "Num=3\n");
+    struct Case
+    {
+        const char* name;
+        QString actual;
+        QString expected;
+    };
+    const Case strings[] = {
+        {"value trimmed", ini.ReadString(QStringLiteral("options"), QStringLiteral("INTERVAL")), QStringLiteral("7")},
+        {"value keeps later =", ini.ReadString(QStringLiteral("Options"), QStringLiteral("Name")), QStringLiteral("a=b")},
+        {"comment ignored", ini.ReadString(QStringLiteral("Options"), QStringLiteral(";Hidden"), QStringLiteral("d")),
+         QStringLiteral("d")},
+        {"section case-insensitive", ini.ReadString(QStringLiteral("Blacklisted"), QStringLiteral("num")),
+         QStringLiteral("3")},
+        {"other spelling is another section",
+         ini.ReadString(QStringLiteral("Blacklistet"), QStringLiteral("Num"), QStringLiteral("none")),
+         QStringLiteral("none")},
+    };
+    for (const Case& c : strings)
+        EXPECT_EQ(c.actual, c.expected) << c.name;
+
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Options"), QStringLiteral("Interval"), 5), 7);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Options"), QStringLiteral("Word"), 5), 5);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Options"), QStringLiteral("Hex"), 5), 31);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Options"), QStringLiteral("Missing"), -4), -4);
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("Options"), QStringLiteral("Flag"), false));
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("Options"), QStringLiteral("Zero"), true));
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("Options"), QStringLiteral("Word"), true));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("Options"), QStringLiteral("BlackListed")}));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("OPTIONS")),
+              (QStringList{QStringLiteral("Interval"), QStringLiteral("Name"), QStringLiteral("Flag"),
+                           QStringLiteral("Zero"), QStringLiteral("Word"), QStringLiteral("Hex")}));
+}
+
+TEST(IniFile, RawSectionLinesIncludeLinesWithoutEquals)
+{
+    const TIniFile ini = Parse("[Provider]\nGMX\n  web.de  \n;note\n\nKey=Value\n[Next]\nX=1\n");
+    EXPECT_EQ(ini.ReadSectionRawLines(QStringLiteral("provider")),
+              (QStringList{QStringLiteral("GMX"), QStringLiteral("web.de"), QStringLiteral("Key=Value")}));
+}
+
+TEST(IniFile, UpdatingKeepsForeignSectionsKeysAndOrder)
+{
+    TIniFile ini = Parse("; written by hand\n[Foreign]\nKeep=me\n\n[Options]\nOld=1\nOther=x\n[Tail]\nT=1\n");
+    ini.WriteString(QStringLiteral("options"), QStringLiteral("OLD"), QStringLiteral("2"));
+    ini.WriteBool(QStringLiteral("Options"), QStringLiteral("New"), true);
+    ini.WriteInteger(QStringLiteral("Added"), QStringLiteral("N"), -3);
+    EXPECT_EQ(ini.ToBytes(), QByteArray("; written by hand\r\n[Foreign]\r\nKeep=me\r\n\r\n[Options]\r\nOLD=2\r\n"
+                                        "Other=x\r\nNew=1\r\n[Tail]\r\nT=1\r\n[Added]\r\nN=-3\r\n"));
+}
+
+TEST(IniFile, EraseSectionAndDeleteKey)
+{
+    TIniFile ini = Parse("[Account_1]\nA=1\n[Account_2]\nB=2\nC=3\n");
+    ini.EraseSection(QStringLiteral("account_1"));
+    ini.DeleteKey(QStringLiteral("Account_2"), QStringLiteral("b"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("Account_1")));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Account_2"), QStringLiteral("B")));
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("Account_2"), QStringLiteral("C")));
+}
+
+TEST(IniFile, TextEncodings)
+{
+    // "Prüfung" in UTF-8, then the same word in Windows-1252, then the euro sign in Windows-1252.
+    const TIniFile ini = Parse("[S]\nUtf=Pr\xC3\xBC" "fung\nAnsi=Pr\xFC" "fung\nEuro=\x80\n");
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("Utf")), QStringLiteral("Prüfung"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("Ansi")), QStringLiteral("Prüfung"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("Euro")), QStringLiteral("€"));
+    EXPECT_TRUE(ini.ToBytes().contains("Ansi=Pr\xC3\xBC" "fung"));
+}
+
+TEST(IniFile, SplitAtEveryByteNeverCrashes)
+{
+    const QByteArray text = "[A]\r\nk=v\r\n[B\r\n=x\r\n\xC3\r\n[]\r\nq";
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        TIniFile ini;
+        ini.LoadFromBytes(text.left(cut));
+        ini.ReadString(QStringLiteral("A"), QStringLiteral("k"));
+        ini.ToBytes();
+    }
+    SUCCEED();
+}
+
+TEST(IniFile, SaveAndLoadRoundTripAndPrivateMode)
+{
+    TTempDir dir;
+    TIniFile ini(dir.File(QStringLiteral("Pravon.acc")));
+    ini.SetPrivate(true);
+    ini.WriteString(QStringLiteral("Account_1"), QStringLiteral("Login"), QStringLiteral("ä"));
+    QString error;
+    ASSERT_TRUE(ini.Save(&error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(ini.FileName()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    TIniFile again(ini.FileName());
+    ASSERT_TRUE(again.Load(&error));
+    EXPECT_EQ(again.ReadString(QStringLiteral("account_1"), QStringLiteral("login")), QStringLiteral("ä"));
+}
+
+TEST(IniFile, MissingFileIsEmptyAndOversizedFileIsRefused)
+{
+    TTempDir dir;
+    TIniFile missing(dir.File(QStringLiteral("none.ini")));
+    EXPECT_TRUE(missing.Load());
+    EXPECT_TRUE(missing.ReadSections().isEmpty());
+
+    const QString big = dir.File(QStringLiteral("big.ini"));
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(TIniFile::kMaxFileSize + 1));
+    file.close();
+    TIniFile ini(big);
+    QString error;
+    EXPECT_FALSE(ini.Load(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("zu groß")));
+}
