@@ -58,6 +58,18 @@ public:
     int FHelpTopic = 1;
     QString FLastCheckText;
 
+    // --- Settings (options object, settings file) ---
+
+    // --- Account file and master password ---
+
+    // --- POP3 client ---
+
+    // --- Rules ---
+
+    // --- Content filter ---
+
+    // --- Classification, friend/foe lists, blocklists, signatures ---
+
 private:
     TUiPort& FPort;
 };
