@@ -12,6 +12,14 @@ enum class TDialogResult { Yes, No, OK, Cancel };
 enum class TDialogIcon { None = 0, Warning = 1, Information = 2, Error = 3, Question = 4 };
 enum class TBalloonIcon { None, Info, Warning, Error };
 enum class TPopupPreset { Summary = 0, Event = 1 };
+// Red hint labels and links on the level page and the main page that point at risky or empty settings.
+enum class TSettingHint {
+    ListsEmpty,      // "(ACHTUNG: keine Einträge)"
+    NoBlocklistZone, // "(ACHTUNG: keine Auswahl)"
+    NoneIsFoe,       // ">> Nicht Freund ist Feind"
+    FoesDeleted,     // ">> Feindemails löschen"
+    SpamDeleted,     // ">> Spam löschen"
+};
 
 namespace DialogButton {
 constexpr int Yes = 1, No = 2, OK = 4, Cancel = 8;
@@ -61,6 +69,7 @@ public:
     virtual bool MailPageInFront() const = 0;
     // A second program start asked this instance to come to the front.
     virtual void BringToFront() = 0;
+    virtual void ShowSettingHint(TSettingHint hint, bool visible) = 0;
 
     // The program's modal message dialog.
     virtual TDialogAnswer ShowDialog(const TDialogRequest& request) = 0;

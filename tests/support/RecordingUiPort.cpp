@@ -52,6 +52,11 @@ void TRecordingUiPort::BringToFront()
     log.append(QStringLiteral("front"));
 }
 
+void TRecordingUiPort::ShowSettingHint(TSettingHint hint, bool visible)
+{
+    log.append(QStringLiteral("hint: %1 %2").arg(static_cast<int>(hint)).arg(visible ? 1 : 0));
+}
+
 TDialogAnswer TRecordingUiPort::ShowDialog(const TDialogRequest& request)
 {
     dialogs.push_back(request);

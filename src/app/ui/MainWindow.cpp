@@ -61,6 +61,8 @@ void TfmMain::BringToFront()
     });
 }
 
+void TfmMain::ShowSettingHint(TSettingHint, bool) {}
+
 TDialogAnswer TfmMain::ShowDialog(const TDialogRequest& request)
 {
     QMessageBox box(this);

@@ -24,6 +24,7 @@ public:
     void ShowPopup(const QString& title, const QString& htmlBody, TPopupPreset preset) override;
     bool MailPageInFront() const override;
     void BringToFront() override;
+    void ShowSettingHint(TSettingHint hint, bool visible) override;
     TDialogAnswer ShowDialog(const TDialogRequest& request) override;
     bool PromptPassword(const QString& caption, const QString& prompt, QString* password) override;
     bool PromptNewPassword(const QString& caption, QString* password) override;
