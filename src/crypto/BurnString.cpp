@@ -1,0 +1,17 @@
+#include "crypto/BurnString.h"
+
+#include <openssl/crypto.h>
+
+void BurnString(QByteArray& secret)
+{
+    if (!secret.isEmpty())
+        OPENSSL_cleanse(secret.data(), static_cast<size_t>(secret.size()));
+    secret.clear();
+}
+
+void BurnString(QString& secret)
+{
+    if (!secret.isEmpty())
+        OPENSSL_cleanse(secret.data(), static_cast<size_t>(secret.size()) * sizeof(QChar));
+    secret.clear();
+}

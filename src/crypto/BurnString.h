@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Overwrites a secret with zero bytes and empties it.
+void BurnString(QByteArray& secret);
+void BurnString(QString& secret);
