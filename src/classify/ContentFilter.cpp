@@ -1,0 +1,216 @@
+#include "classify/ContentFilter.h"
+
+#include "app/UiPort.h"
+#include "model/TMailInformation.h"
+#include "storage/SafeReplaceFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+// Keeps the interface alive during long texts without paying for it on every token.
+constexpr qint64 kPumpIntervalMs = 20;
+constexpr int kTokensPerClockCheck = 32;
+
+constexpr const char* kDigitsThenLetters = R"((([a-z])*)([0-9]+)([a-z]+)(?!\@))";
+constexpr const char* kMixedCase = "(?-i)(([a-z]+[A-Z\xC3\x96\xC3\x84\xC3\x9C]+[a-z]+)|"
+                                   "([A-Z]+[a-z\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F]+[A-Z]+))(?!\\@)";
+constexpr const char* kAddressPart = R"(([_a-z0-9-]+(\.[_a-z0-9-]+)*)@([_a-z0-9-]+(\.[_a-z0-9-]+)*))";
+constexpr const char* kAddressOrUrl =
+    R"((\b([_a-z0-9-]+(\.[_a-z0-9-]+)*)@([_a-z0-9-]+(\.[_a-z0-9-]+)*)\.([a-z]{2,3})\b|(FTP|HTTP)://([_a-z\d\-]+(\.[_a-z\d\-]+)+)(([_a-z\d\-\\\./]+[_a-z\d\-\\/])+)*))";
+
+// UTF-8 for the regular expressions; an unpaired surrogate becomes U+FFFD so the bytes are always valid.
+void ToUtf8(QStringView text, std::string& out)
+{
+    out.clear();
+    out.reserve(static_cast<size_t>(text.size()));
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t ch = text[i].unicode();
+        if (ch < 0x80) {
+            out.push_back(static_cast<char>(ch));
+            continue;
+        }
+        if (QChar::isHighSurrogate(ch) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            ch = QChar::surrogateToUcs4(static_cast<char16_t>(ch), text[i + 1].unicode());
+            ++i;
+        } else if (QChar::isSurrogate(ch)) {
+            ch = 0xFFFD;
+        }
+        if (ch < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+        } else if (ch < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+        }
+        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    }
+}
+
+int Clamp(int value, int low, int high)
+{
+    return std::min(std::max(value, low), high);
+}
+} // namespace
+
+TContentFilter::TContentFilter(TUiPort* port)
+    : FPort(port), FDigitsThenLetters(kDigitsThenLetters), FMixedCase(kMixedCase), FAddressPart(kAddressPart),
+      FAddressOrUrl(kAddressOrUrl)
+{
+    // The program's values, which differ from the component's defaults.
+    FTokenizer.SetMinTokenSize(5);
+    FTokenizer.SetMaxTokenSize(25);
+    FTokenizer.SetNoGoodEntryFactor(90);
+    FTokenizer.SetNoBadEntryFactor(10);
+    FTokenizer.SetNoGoodNoBadEntryFactor(30);
+    FTokenizer.SetGoodLeadFactor(2);
+    FTokenizer.OnTokenFound = [this](QStringView token, bool& addToTokens) {
+        BayesTokenFound(token, addToTokens);
+    };
+    FPumpClock.start();
+}
+
+void TContentFilter::KeepResponsive()
+{
+    if (!FPort || ++FTokensSincePump < kTokensPerClockCheck)
+        return;
+    FTokensSincePump = 0;
+    if (FPumpClock.elapsed() < kPumpIntervalMs)
+        return;
+    FPort->PumpMessages();
+    FPumpClock.restart();
+}
+
+void TContentFilter::BayesTokenFound(QStringView token, bool& addToTokens)
+{
+    KeepResponsive();
+    ToUtf8(token, FTokenBytes);
+    const char* bytes = FTokenBytes.data();
+    const size_t size = FTokenBytes.size();
+    if (!FDigitsThenLetters.Search(bytes, size, 0) && !FMixedCase.Search(bytes, size, 0)) {
+        addToTokens = true;
+        return;
+    }
+    addToTokens = FAddressPart.Search(bytes, size, 0);
+}
+
+QStringList TContentFilter::ExtractAddressesAndUrls(const QString& text) const
+{
+    QStringList found;
+    std::string bytes;
+    ToUtf8(text, bytes);
+    size_t offset = 0;
+    size_t begin = 0;
+    size_t end = 0;
+    while (offset <= bytes.size() && FAddressOrUrl.Search(bytes.data(), bytes.size(), offset, &begin, &end)) {
+        if (end == begin) { // an empty match is not taken; look one character further
+            ++offset;
+            while (offset < bytes.size() && (static_cast<unsigned char>(bytes[offset]) & 0xC0) == 0x80)
+                ++offset;
+            continue;
+        }
+        found.append(QString::fromUtf8(bytes.data() + begin, static_cast<qsizetype>(end - begin)));
+        offset = end;
+    }
+    return found;
+}
+
+QString TContentFilter::BuildFilterText(const TMailInformation& mail) const
+{
+    QString text = TZNTokenizer::NormalizeText(mail.Subject + QLatin1Char(' ') + mail.Body);
+    text += QLatin1Char(' ');
+    text += ExtractAddressesAndUrls(mail.Body).join(QLatin1Char(','));
+    return text;
+}
+
+int TContentFilter::LearnMail(const TMailInformation& mail, bool good)
+{
+    return FTokenizer.Learn(BuildFilterText(mail), good);
+}
+
+int TContentFilter::UnlearnMail(const TMailInformation& mail, bool good)
+{
+    return FTokenizer.Unlearn(BuildFilterText(mail), good);
+}
+
+int TContentFilter::Judge(const TMailInformation& mail)
+{
+    return FTokenizer.SpamProbability(BuildFilterText(mail));
+}
+
+void TContentFilter::ApplyBrainSettings(int goodLeading, int noBad, int noGood, int noGoodNoBad)
+{
+    FTokenizer.SetGoodLeadFactor(static_cast<uint32_t>(Clamp(goodLeading, 2, 100)));
+    FTokenizer.SetNoBadEntryFactor(static_cast<uint32_t>(Clamp(noBad, 1, 100)));
+    FTokenizer.SetNoGoodEntryFactor(static_cast<uint32_t>(Clamp(noGood, 0, 100)));
+    FTokenizer.SetNoGoodNoBadEntryFactor(static_cast<uint32_t>(Clamp(noGoodNoBad, 1, 100)));
+}
+
+bool TContentFilter::LoadAtStart(const QString& dataDir)
+{
+    const QString path = QDir(dataDir).filePath(QLatin1String(kTableFileName));
+    FWordsAtLoad = 0;
+    if (!QFile::exists(path)) {
+        FTokenizer.ResetLearned();
+        return false;
+    }
+    const bool loaded = FTokenizer.LoadFromFile(path);
+    FWordsAtLoad = FTokenizer.NumWordsLearned();
+    return loaded;
+}
+
+QString TContentFilter::KnowledgeText() const
+{
+    return QStringLiteral("Die K.I. kennt %1 Begriffe").arg(FTokenizer.NumWordsLearned());
+}
+
+bool TContentFilter::SaveOnExit(const QString& dataDir, const QString& programName)
+{
+    const QDir dir(dataDir);
+    const QString target = dir.filePath(QLatin1String(kTableFileName));
+    if (!QFile::exists(target))
+        return FTokenizer.SaveToFile(target);
+    if (FTokenizer.NumWordsLearned() <= FWordsAtLoad)
+        return false; // counts of known tokens alone are not worth rewriting the file
+    const QString temporary = dir.filePath(programName + QStringLiteral(".tfi"));
+    const QString safetyCopy = dir.filePath(programName + QStringLiteral(".dmy"));
+    if (!FTokenizer.SaveToFile(temporary)) {
+        // A short write (disk full) must not replace the complete old table.
+        QFile::remove(temporary);
+        return false;
+    }
+    const bool condition = FTokenizer.NumWordsLearned() == 0 || QFileInfo(temporary).size() > 0;
+    return SafeReplaceFile(target, temporary, safetyCopy, condition);
+}
+
+void TContentFilter::ResetLearned(const QString& dataDir)
+{
+    const QString path = QDir(dataDir).filePath(QLatin1String(kTableFileName));
+    if (QFile::exists(path))
+        QFile::remove(path);
+    FTokenizer.ResetLearned();
+    FWordsAtLoad = 0;
+}
+
+bool TContentFilter::AskAndReset(TUiPort& port, const QString& dataDir)
+{
+    TDialogRequest request;
+    request.title = QStringLiteral("Halvenstor Pravon");
+    request.message =
+        QStringLiteral("WARNUNG: Der intelligente Inhaltsfilter wird komplett \r\n"
+                       "zurückgesetzt. Alles was der Filter bisher gelernt hat, \r\n"
+                       "geht verloren. \r\n\r\n"
+                       "Sind Sie sicher, dass Sie den Intelligenten Inhaltsfilter zurücksetzen wollen?");
+    request.buttons = DialogButton::Yes | DialogButton::No;
+    request.icon = TDialogIcon::Warning;
+    if (port.ShowDialog(request).result != TDialogResult::Yes)
+        return false;
+    ResetLearned(dataDir);
+    return true;
+}

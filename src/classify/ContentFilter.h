@@ -1,0 +1,74 @@
+#pragma once
+
+#include "classify/BayesRegex.h"
+#include "classify/TZNTokenizer.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+class TMailInformation;
+class TUiPort;
+
+// The program's side of the content filter: the tokenizer with the program's settings and token filter,
+// the text that is judged, learning single messages and the learned-table file in the data directory.
+class TContentFilter
+{
+public:
+    static constexpr const char* kTableFileName = "Pravon.afi";
+
+    // port may be null (headless tools); with a port the interface is kept responsive while tokenizing.
+    explicit TContentFilter(TUiPort* port = nullptr);
+    TContentFilter(const TContentFilter&) = delete;
+    TContentFilter& operator=(const TContentFilter&) = delete;
+
+    TZNTokenizer& Tokenizer() { return FTokenizer; }
+    const TZNTokenizer& Tokenizer() const { return FTokenizer; }
+
+    // The token filter: digits directly followed by letters, or alternating letter case, reject a token
+    // unless it holds an address-like part.
+    void BayesTokenFound(QStringView token, bool& addToTokens);
+    // Subject and body without markup, then the body's addresses and URLs.
+    QString BuildFilterText(const TMailInformation& mail) const;
+    // Every address and FTP/HTTP URL in text, in order, without overlaps.
+    QStringList ExtractAddressesAndUrls(const QString& text) const;
+    // Learn(BuildFilterText(mail), good); the number of tokens new to the table.
+    int LearnMail(const TMailInformation& mail, bool good);
+    // Takes a message learned by mistake back (the undo of a training click).
+    int UnlearnMail(const TMailInformation& mail, bool good);
+    // The content score 0..100 of a message.
+    int Judge(const TMailInformation& mail);
+
+    // Pushes the "Brain" values as their controls would: each is first held to the control's range, then
+    // offered to the setter, which may refuse it.
+    void ApplyBrainSettings(int goodLeading, int noBad, int noGood, int noGoodNoBad);
+
+    // Loads "Pravon.afi" from dataDir when it exists and remembers how many tokens it held.
+    bool LoadAtStart(const QString& dataDir);
+    int WordsAtLoad() const { return FWordsAtLoad; }
+    // "Die K.I. kennt N Begriffe"
+    QString KnowledgeText() const;
+    // Writes the table back at exit: directly when there is no file yet, through a temporary file and the
+    // safe swap when the table has grown since loading, not at all otherwise. Never throws; true when
+    // "Pravon.afi" was written.
+    bool SaveOnExit(const QString& dataDir, const QString& programName = QStringLiteral("Pravon"));
+    // Deletes the table file and forgets everything learned.
+    void ResetLearned(const QString& dataDir);
+    // Asks the reset question; on "Ja" resets. True when reset.
+    bool AskAndReset(TUiPort& port, const QString& dataDir);
+
+private:
+    void KeepResponsive();
+
+    TZNTokenizer FTokenizer;
+    TUiPort* FPort = nullptr;
+    TBayesRegex FDigitsThenLetters;
+    TBayesRegex FMixedCase;
+    TBayesRegex FAddressPart;
+    TBayesRegex FAddressOrUrl;
+    std::string FTokenBytes;
+    QElapsedTimer FPumpClock;
+    int FTokensSincePump = 0;
+    int FWordsAtLoad = 0;
+};

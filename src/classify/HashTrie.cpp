@@ -1,0 +1,55 @@
+#include "classify/HashTrie.h"
+
+#include <QByteArray>
+
+namespace {
+struct TCrcTable
+{
+    uint32_t Entries[256];
+    constexpr TCrcTable() : Entries()
+    {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            Entries[i] = c;
+        }
+    }
+};
+constexpr TCrcTable kCrcTable;
+
+inline uint32_t CrcByte(uint32_t crc, unsigned char byte)
+{
+    return kCrcTable.Entries[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
+}
+} // namespace
+
+uint32_t HashTrieCrc32(const char* data, size_t size, uint32_t crc)
+{
+    for (size_t i = 0; i < size; ++i)
+        crc = CrcByte(crc, static_cast<unsigned char>(data[i]));
+    return crc;
+}
+
+uint32_t HashTrieKeyHash(QStringView key)
+{
+    // Plain ASCII keys (nearly all tokens) are upper-cased and hashed without building a copy.
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const QChar ch : key) {
+        char16_t u = ch.unicode();
+        if (u >= 0x80) {
+            const QByteArray bytes = key.toString().toUpper().toUtf8();
+            return HashTrieCrc32(bytes.constData(), static_cast<size_t>(bytes.size()));
+        }
+        if (u >= 'a' && u <= 'z')
+            u = char16_t(u - ('a' - 'A'));
+        crc = CrcByte(crc, static_cast<unsigned char>(u));
+    }
+    return crc;
+}
+
+bool HashTrieKeysEqual(QStringView a, QStringView b)
+{
+    // Folding works unit by unit, so keys of different length never compare equal.
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}

@@ -1,0 +1,226 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+// CRC-32 (reflected, polynomial 0xEDB88320, start 0xFFFFFFFF, no final inversion) of the UTF-8 bytes of the
+// upper-cased key. The learned-table file order and the scorer's tie-breaks follow from this hash, so it
+// must never change.
+uint32_t HashTrieCrc32(const char* data, size_t size, uint32_t crc = 0xFFFFFFFFu);
+uint32_t HashTrieKeyHash(QStringView key);
+// The key comparison of the dictionaries: Unicode case folding.
+bool HashTrieKeysEqual(QStringView a, QStringView b);
+
+// One entry of a slot's chain.
+template <typename TValue> struct TLinkedItem
+{
+    QString Key; // spelling of the first insertion
+    uint32_t Hash = 0;
+    TValue Value{};
+    TLinkedItem* Next = nullptr;
+};
+
+// A node of 256 slots. A slot is empty, a chain of entries or a child node one level deeper; the low bit
+// of the stored pointer tells which.
+template <typename TValue> struct TTreeItem
+{
+    std::array<uintptr_t, 256> Slots{};
+};
+
+// The dictionary shape both tables rely on: at depth d the slot index is the lowest byte of the hash rotated
+// right by 8 x d; a chain holds at most eight entries (new ones at the front) and the ninth turns the slot
+// into a child node. Iteration runs over the slots in order, chains front to back, children in place.
+template <typename TValue> class THashTrie
+{
+public:
+    using TItem = TLinkedItem<TValue>;
+    using TNode = TTreeItem<TValue>;
+    static constexpr int kMaxChain = 8;
+
+    THashTrie() = default;
+    ~THashTrie() { FreeNode(FRoot, false); }
+    THashTrie(const THashTrie&) = delete;
+    THashTrie& operator=(const THashTrie&) = delete;
+
+    int Count() const { return FCount; }
+
+    void Clear()
+    {
+        FreeNode(FRoot, false);
+        FRoot.Slots.fill(0);
+        FCount = 0;
+    }
+
+    // The entry for key or nullptr.
+    TItem* FindItem(QStringView key, uint32_t hash) const
+    {
+        const TNode* node = &FRoot;
+        for (int depth = 0;; ++depth) {
+            const uintptr_t slot = node->Slots[SlotIndex(hash, depth)];
+            if (IsChild(slot)) {
+                node = AsChild(slot);
+                continue;
+            }
+            for (TItem* item = AsChain(slot); item; item = item->Next) {
+                if (item->Hash == hash && HashTrieKeysEqual(item->Key, key))
+                    return item;
+            }
+            return nullptr;
+        }
+    }
+
+    // The existing entry for key, or a new one with a default value; *added tells which.
+    TItem* FindOrAdd(QStringView key, uint32_t hash, bool* added)
+    {
+        if (TItem* item = FindItem(key, hash)) {
+            *added = false;
+            return item;
+        }
+        TItem* item = new TItem;
+        item->Key = key.toString();
+        item->Hash = hash;
+        Place(&FRoot, 0, item);
+        ++FCount;
+        *added = true;
+        return item;
+    }
+
+    bool Remove(QStringView key, uint32_t hash)
+    {
+        TNode* node = &FRoot;
+        for (int depth = 0;; ++depth) {
+            uintptr_t& slot = node->Slots[SlotIndex(hash, depth)];
+            if (IsChild(slot)) {
+                node = AsChild(slot);
+                continue;
+            }
+            TItem* previous = nullptr;
+            for (TItem* item = AsChain(slot); item; previous = item, item = item->Next) {
+                if (item->Hash != hash || !HashTrieKeysEqual(item->Key, key))
+                    continue;
+                if (previous)
+                    previous->Next = item->Next;
+                else
+                    slot = reinterpret_cast<uintptr_t>(item->Next);
+                delete item;
+                --FCount;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    // Calls visit(const TItem&) for every entry in iteration order.
+    template <typename TVisit> void ForEach(TVisit&& visit) const { Walk(FRoot, visit); }
+
+    static size_t SlotIndex(uint32_t hash, int depth)
+    {
+        const unsigned shift = (8u * static_cast<unsigned>(depth)) & 31u;
+        const uint32_t rotated = shift == 0 ? hash : (hash >> shift) | (hash << (32u - shift));
+        return rotated & 0xFFu;
+    }
+
+private:
+    static bool IsChild(uintptr_t slot) { return (slot & 1u) != 0; }
+    static TNode* AsChild(uintptr_t slot) { return reinterpret_cast<TNode*>(slot & ~uintptr_t(1)); }
+    static TItem* AsChain(uintptr_t slot) { return reinterpret_cast<TItem*>(slot); }
+
+    // Links a new entry (known not to be present) into the trie below node.
+    static void Place(TNode* node, int depth, TItem* item)
+    {
+        for (;;) {
+            uintptr_t& slot = node->Slots[SlotIndex(item->Hash, depth)];
+            if (IsChild(slot)) {
+                node = AsChild(slot);
+                ++depth;
+                continue;
+            }
+            TItem* head = AsChain(slot);
+            int length = 0;
+            bool sameHash = true;
+            for (TItem* it = head; it; it = it->Next) {
+                ++length;
+                sameHash = sameHash && it->Hash == item->Hash;
+            }
+            // Keys whose whole hash is equal cannot be told apart by a deeper node; their chain grows
+            // instead of splitting forever.
+            if (length < kMaxChain || sameHash) {
+                item->Next = head;
+                slot = reinterpret_cast<uintptr_t>(item);
+                return;
+            }
+            TNode* child = new TNode;
+            for (TItem* it = head; it;) {
+                TItem* next = it->Next;
+                Place(child, depth + 1, it);
+                it = next;
+            }
+            slot = reinterpret_cast<uintptr_t>(child) | 1u;
+            node = child;
+            ++depth;
+        }
+    }
+
+    template <typename TVisit> static void Walk(const TNode& node, TVisit& visit)
+    {
+        for (const uintptr_t slot : node.Slots) {
+            if (IsChild(slot)) {
+                Walk(*AsChild(slot), visit);
+                continue;
+            }
+            for (const TItem* item = AsChain(slot); item; item = item->Next)
+                visit(static_cast<const TItem&>(*item));
+        }
+    }
+
+    static void FreeNode(TNode& node, bool deleteNode)
+    {
+        for (const uintptr_t slot : node.Slots) {
+            if (IsChild(slot)) {
+                FreeNode(*AsChild(slot), true);
+                continue;
+            }
+            for (TItem* item = AsChain(slot); item;) {
+                TItem* next = item->Next;
+                delete item;
+                item = next;
+            }
+        }
+        if (deleteNode)
+            delete &node;
+    }
+
+    TNode FRoot;
+    int FCount = 0;
+};
+
+// The case-insensitive string dictionary of the content filter: keys keep the spelling of their first
+// insertion, inserting an existing key replaces its value.
+template <typename TValue> class TStringHashTrie : public THashTrie<TValue>
+{
+public:
+    using typename THashTrie<TValue>::TItem;
+
+    TValue* Find(QStringView key) const
+    {
+        TItem* item = this->FindItem(key, HashTrieKeyHash(key));
+        return item ? &item->Value : nullptr;
+    }
+    bool Contains(QStringView key) const { return Find(key) != nullptr; }
+    // True when the key was new.
+    bool Insert(QStringView key, const TValue& value)
+    {
+        bool added = false;
+        THashTrie<TValue>::FindOrAdd(key, HashTrieKeyHash(key), &added)->Value = value;
+        return added;
+    }
+    TItem* FindOrAdd(QStringView key, bool* added)
+    {
+        return THashTrie<TValue>::FindOrAdd(key, HashTrieKeyHash(key), added);
+    }
+    bool Remove(QStringView key) { return THashTrie<TValue>::Remove(key, HashTrieKeyHash(key)); }
+};

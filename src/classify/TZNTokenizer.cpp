@@ -1,0 +1,357 @@
+#include "classify/TZNTokenizer.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace {
+// Resets the busy flag however the token event leaves.
+class TBusyScope
+{
+public:
+    explicit TBusyScope(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~TBusyScope() { FFlag = false; }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+bool IsInt32(QStringView token)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < token.size() && (token[i] == u'+' || token[i] == u'-')) {
+        negative = token[i] == u'-';
+        ++i;
+    }
+    if (i == token.size())
+        return false;
+    int64_t value = 0;
+    for (; i < token.size(); ++i) {
+        const char16_t u = token[i].unicode();
+        if (u < '0' || u > '9')
+            return false;
+        value = value * 10 + (u - '0');
+        if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1)
+            return false;
+    }
+    return negative || value <= std::numeric_limits<int32_t>::max();
+}
+
+int32_t AddSaturated(int32_t a, int b)
+{
+    const int64_t sum = int64_t(a) + b;
+    return sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : int32_t(sum);
+}
+} // namespace
+
+TZNTokenizer::TZNTokenizer()
+{
+    RebuildDelimiterTable();
+}
+
+void TZNTokenizer::SetDelimiters(const QString& value)
+{
+    FDelimiters = value;
+    RebuildDelimiterTable();
+}
+
+void TZNTokenizer::SetMaxTokenSize(uint32_t value)
+{
+    FMaxTokenSize = value > kMaxTokenSizeCap ? kMaxTokenSizeCap : value;
+}
+
+bool TZNTokenizer::SetNoGoodEntryFactor(uint32_t value)
+{
+    if (value < 51 || value > 99)
+        return false;
+    FNoGoodEntryFactor = value;
+    return true;
+}
+
+bool TZNTokenizer::SetNoBadEntryFactor(uint32_t value)
+{
+    if (value < 1 || value > 49)
+        return false;
+    FNoBadEntryFactor = value;
+    return true;
+}
+
+bool TZNTokenizer::SetNoGoodNoBadEntryFactor(uint32_t value)
+{
+    if (value < 2 || value > 98)
+        return false;
+    FNoGoodNoBadEntryFactor = value;
+    return true;
+}
+
+bool TZNTokenizer::SetGoodLeadFactor(uint32_t value)
+{
+    if (value == 0)
+        return false;
+    FGoodLeadFactor = value;
+    return true;
+}
+
+void TZNTokenizer::RebuildDelimiterTable()
+{
+    std::fill(std::begin(FAsciiDelimiter), std::end(FAsciiDelimiter), false);
+    FOtherDelimiters.clear();
+    // The fixed separators follow the configurable ones.
+    const QString all = FDelimiters + QStringLiteral("'\"\b\t\r\n");
+    for (const char32_t ch : all.toUcs4()) {
+        if (ch < 128)
+            FAsciiDelimiter[ch] = true;
+        else
+            FOtherDelimiters.push_back(ch);
+    }
+}
+
+bool TZNTokenizer::IsDelimiter(char32_t ch) const
+{
+    if (ch < 128)
+        return FAsciiDelimiter[ch];
+    return FOtherDelimiters.find(ch) != std::u32string::npos;
+}
+
+QStringList TZNTokenizer::WordsLearned() const
+{
+    QStringList words;
+    words.reserve(FLearned.Count());
+    FLearned.ForEach([&](const auto& item) { words.append(item.Key); });
+    return words;
+}
+
+int TZNTokenizer::CurrentCount(QStringView token) const
+{
+    const int* count = FCurrent.Find(token);
+    return count ? *count : 0;
+}
+
+QStringList TZNTokenizer::CurrentTokens() const
+{
+    QStringList tokens;
+    FCurrent.ForEach([&](const auto& item) { tokens.append(item.Key); });
+    return tokens;
+}
+
+void TZNTokenizer::AddToken(QStringView token)
+{
+    bool added = false;
+    auto* item = FCurrent.FindOrAdd(token, &added);
+    item->Value = added ? 1 : item->Value + 1;
+}
+
+int TZNTokenizer::Tokenize(const QString& text)
+{
+    if (FBusy)
+        return 0;
+    TBusyScope busy(FBusy);
+    FCurrent.Clear();
+
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    int found = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        // Skip separators.
+        char32_t ch = 0;
+        qsizetype width = 1;
+        auto decode = [&](qsizetype at) {
+            const char16_t u = units[at];
+            if (QChar::isHighSurrogate(u) && at + 1 < size && QChar::isLowSurrogate(units[at + 1])) {
+                width = 2;
+                return QChar::surrogateToUcs4(u, units[at + 1]);
+            }
+            width = 1;
+            return char32_t(u);
+        };
+        ch = decode(i);
+        if (IsDelimiter(ch)) {
+            i += width;
+            continue;
+        }
+        // A token: the maximal run of other characters. Lengths count characters, not UTF-16 units, and a
+        // cut never splits a character.
+        const qsizetype start = i;
+        uint32_t length = 0;
+        qsizetype cutEnd = -1;
+        while (i < size) {
+            ch = decode(i);
+            if (IsDelimiter(ch))
+                break;
+            i += width;
+            ++length;
+            if (length == FMaxTokenSize)
+                cutEnd = i;
+        }
+        ++found;
+        if (length < FMinTokenSize)
+            continue;
+        const QStringView whole(units + start, i - start);
+        bool addToTokens = FAllowNumericOnlyTokens || !IsInt32(whole);
+        QStringView token = whole;
+        if (length > FMaxTokenSize)
+            token = QStringView(units + start, (FMaxTokenSize == 0 ? start : cutEnd) - start);
+        if (OnTokenFound)
+            OnTokenFound(token, addToTokens);
+        if (addToTokens)
+            AddToken(token);
+    }
+    return found;
+}
+
+QString TZNTokenizer::NormalizeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    while (i < size) {
+        const qsizetype open = text.indexOf(u'<', i);
+        if (open < 0) {
+            out.append(QStringView(text).mid(i));
+            break;
+        }
+        out.append(QStringView(text).mid(i, open - i));
+        const qsizetype close = text.indexOf(u'>', open + 1);
+        if (close < 0)
+            break; // an unclosed tag swallows the rest
+        i = close + 1;
+    }
+    if (!out.contains(u'&'))
+        return out;
+    out.replace(QStringLiteral("&nbsp;"), QString(), Qt::CaseInsensitive);
+    out.replace(QStringLiteral("&quot;"), QString(), Qt::CaseInsensitive);
+    out.replace(QStringLiteral("&auml;"), QStringLiteral("\u00E4"), Qt::CaseInsensitive);
+    out.replace(QStringLiteral("&ouml;"), QStringLiteral("\u00F6"), Qt::CaseInsensitive);
+    out.replace(QStringLiteral("&uuml;"), QStringLiteral("\u00FC"), Qt::CaseInsensitive);
+    out.replace(QStringLiteral("&amp;"), QStringLiteral("&"), Qt::CaseInsensitive);
+    return out;
+}
+
+int TZNTokenizer::Learn(const QString& text, bool good)
+{
+    if (FBusy)
+        return 0;
+    Tokenize(text);
+    int added = 0;
+    FCurrent.ForEach([&](const auto& item) {
+        bool isNew = false;
+        auto* learned = FLearned.THashTrie<TTokenCounts>::FindOrAdd(item.Key, item.Hash, &isNew);
+        if (good)
+            learned->Value.Good = AddSaturated(learned->Value.Good, item.Value);
+        else
+            learned->Value.Bad = AddSaturated(learned->Value.Bad, item.Value);
+        if (isNew) {
+            ++FNumWordsLearned;
+            ++added;
+        }
+    });
+    return added;
+}
+
+int TZNTokenizer::Unlearn(const QString& text, bool good)
+{
+    if (FBusy)
+        return 0;
+    Tokenize(text);
+    int removed = 0;
+    FCurrent.ForEach([&](const auto& item) {
+        auto* learned = FLearned.FindItem(item.Key, item.Hash);
+        if (!learned)
+            return;
+        int32_t& count = good ? learned->Value.Good : learned->Value.Bad;
+        count = count > item.Value ? count - item.Value : 0;
+        if (learned->Value.Good == 0 && learned->Value.Bad == 0) {
+            FLearned.THashTrie<TTokenCounts>::Remove(item.Key, item.Hash);
+            --FNumWordsLearned;
+            ++removed;
+        }
+    });
+    return removed;
+}
+
+void TZNTokenizer::ResetLearned()
+{
+    FLearned.Clear();
+    FNumWordsLearned = 0;
+}
+
+int TZNTokenizer::RoundHalfEven(double value)
+{
+    const double floor = std::floor(value);
+    const double diff = value - floor;
+    double result = floor;
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(floor, 2.0) != 0.0))
+        result = floor + 1.0;
+    return static_cast<int>(result);
+}
+
+int TZNTokenizer::TokenProbability(QStringView token, int occurrences) const
+{
+    return ProbabilityFor(FLearned.Find(token), occurrences);
+}
+
+int TZNTokenizer::ProbabilityFor(const TTokenCounts* counts, int occurrences) const
+{
+    int p = static_cast<int>(FNoGoodNoBadEntryFactor);
+    // A token with no occurrence at all (only possible from a hand-made file) would divide 0 by 0; it
+    // counts as unknown.
+    if (counts && (counts->Good > 0 || counts->Bad > 0))
+        p = RoundHalfEven(100.0 * counts->Bad / (double(FGoodLeadFactor) * counts->Good + counts->Bad));
+    if (p == 0)
+        p = static_cast<int>(FNoBadEntryFactor);
+    else if (p == 100)
+        p = static_cast<int>(FNoGoodEntryFactor);
+    if (occurrences > 1) {
+        const double q = p / 100.0;
+        const double qn = std::pow(q, occurrences);
+        const double rn = std::pow(1.0 - q, occurrences);
+        if (qn + rn >= DBL_MIN) {
+            p = RoundHalfEven(100.0 * qn / (qn + rn));
+        } else {
+            // Both powers underflow for long repetitions; the same ratio in logarithms stays finite.
+            const double logRatio = occurrences * (std::log(1.0 - q) - std::log(q));
+            p = logRatio > 700.0 ? 0 : RoundHalfEven(100.0 / (1.0 + std::exp(logRatio)));
+        }
+    }
+    return p;
+}
+
+int TZNTokenizer::SpamProbability(const QString& text)
+{
+    if (FBusy)
+        return 50;
+    TImportance table[kImportanceEntries];
+    int insertions = 0;
+    Tokenize(text);
+    FCurrent.ForEach([&](const auto& item) {
+        const auto* learned = FLearned.FindItem(item.Key, item.Hash);
+        const int p = ProbabilityFor(learned ? &learned->Value : nullptr, item.Value);
+        const uint32_t importance = static_cast<uint32_t>(p > 50 ? p - 50 : 50 - p);
+        int smallest = 0;
+        for (int k = 1; k < kImportanceEntries; ++k) {
+            if (table[k].Importance < table[smallest].Importance)
+                smallest = k;
+        }
+        if (importance > table[smallest].Importance) {
+            table[smallest].Token = item.Key;
+            table[smallest].Importance = importance;
+            table[smallest].Probability = p;
+            ++insertions;
+        }
+    });
+    const int m = insertions < kImportanceEntries ? insertions : kImportanceEntries;
+    double product = 1.0;
+    double inverse = 1.0;
+    for (int k = 0; k < m; ++k) {
+        product *= table[k].Probability / 100.0;
+        inverse *= 1.0 - table[k].Probability / 100.0;
+    }
+    if (product + inverse == 0.0)
+        return 0;
+    return RoundHalfEven(100.0 * product / (product + inverse));
+}

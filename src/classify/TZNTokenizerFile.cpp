@@ -1,0 +1,151 @@
+// The learned-table file: three CR LF lines per token (token, good count, bad count) in dictionary order.
+#include "classify/TZNTokenizer.h"
+#include "model/TextCodec.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <limits>
+
+namespace {
+// A token is at most 100 characters (400 UTF-8 bytes); anything much longer is damage.
+constexpr qsizetype kMaxLineBytes = 1024;
+constexpr qint64 kReadChunk = 1 << 20;
+
+bool ParseCount(QByteArrayView text, int32_t* value)
+{
+    if (text.isEmpty() || text.size() > 10)
+        return false;
+    int64_t result = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        result = result * 10 + (c - '0');
+    }
+    if (result > std::numeric_limits<int32_t>::max())
+        return false;
+    *value = static_cast<int32_t>(result);
+    return true;
+}
+
+// Collects triples line by line; a triple with a bad line is skipped as a whole.
+class TTableReader
+{
+public:
+    explicit TTableReader(TStringHashTrie<TTokenCounts>& table) : FTable(table) {}
+
+    // Feeds bytes; lines are cut at LF, a CR before it is dropped.
+    void Feed(QByteArrayView bytes)
+    {
+        while (!bytes.isEmpty()) {
+            const qsizetype lf = bytes.indexOf('\n');
+            const QByteArrayView part = lf < 0 ? bytes : bytes.first(lf);
+            Append(part);
+            if (lf < 0)
+                return;
+            EndLine();
+            bytes = bytes.sliced(lf + 1);
+        }
+    }
+
+    void Finish()
+    {
+        if (!FLine.isEmpty() || FOverlong)
+            EndLine();
+    }
+
+private:
+    void Append(QByteArrayView part)
+    {
+        if (FOverlong)
+            return;
+        if (FLine.size() + part.size() > kMaxLineBytes + 1) {
+            FOverlong = true;
+            FLine.clear();
+            return;
+        }
+        FLine.append(part);
+    }
+
+    void EndLine()
+    {
+        if (FLine.endsWith('\r'))
+            FLine.chop(1);
+        const bool ok = !FOverlong && FLine.size() <= kMaxLineBytes;
+        switch (FField) {
+        case 0:
+            FValid = ok;
+            if (ok)
+                FToken = TextCodec::DecodeFileLine(FLine);
+            break;
+        case 1:
+            FValid = FValid && ok && ParseCount(FLine, &FCounts.Good);
+            break;
+        default:
+            FValid = FValid && ok && ParseCount(FLine, &FCounts.Bad);
+            if (FValid)
+                FTable.Insert(FToken, FCounts);
+            break;
+        }
+        FField = (FField + 1) % 3;
+        FLine.clear();
+        FOverlong = false;
+    }
+
+    TStringHashTrie<TTokenCounts>& FTable;
+    QByteArray FLine;
+    bool FOverlong = false;
+    int FField = 0;
+    bool FValid = false;
+    QString FToken;
+    TTokenCounts FCounts;
+};
+} // namespace
+
+QByteArray TZNTokenizer::SaveToBytes() const
+{
+    QByteArray out;
+    out.reserve(FLearned.Count() * 24);
+    FLearned.ForEach([&](const auto& item) {
+        out.append(item.Key.toUtf8());
+        out.append("\r\n", 2);
+        out.append(QByteArray::number(item.Value.Good));
+        out.append("\r\n", 2);
+        out.append(QByteArray::number(item.Value.Bad));
+        out.append("\r\n", 2);
+    });
+    return out;
+}
+
+bool TZNTokenizer::SaveToFile(const QString& path) const
+{
+    const QByteArray bytes = SaveToBytes();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(bytes) == bytes.size();
+    return file.flush() && written;
+}
+
+void TZNTokenizer::LoadFromBytes(const QByteArray& content)
+{
+    ResetLearned();
+    TTableReader reader(FLearned);
+    reader.Feed(content);
+    reader.Finish();
+    FNumWordsLearned = FLearned.Count();
+}
+
+bool TZNTokenizer::LoadFromFile(const QString& path)
+{
+    ResetLearned();
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    TTableReader reader(FLearned);
+    QByteArray chunk;
+    while (!(chunk = file.read(kReadChunk)).isEmpty())
+        reader.Feed(chunk);
+    reader.Finish();
+    FNumWordsLearned = FLearned.Count();
+    return true;
+}
