@@ -1,5 +1,37 @@
 #include "model/TMailInformation.h"
 
+#include "retrieval/AddressParser.h"
+#include "retrieval/HeaderDate.h"
+#include "retrieval/HeaderDecoder.h"
+#include "retrieval/MimeDecoder.h"
+
+namespace {
+// Collects what the header fields need: header lines, raw values and the attachment names.
+class TCaptureVisitor : public TMimeVisitor
+{
+public:
+    explicit TCaptureVisitor(QStringList* attachments) : FAttachments(attachments) {}
+
+    void HeaderEnd(const QStringList& headerLines) override { HeaderLines = headerLines; }
+    void PartBegin(const TMimePartInfo& part) override
+    {
+        if (!part.FileName.isEmpty() && !FAttachments->contains(part.FileName, Qt::CaseInsensitive))
+            FAttachments->append(part.FileName);
+    }
+    void MessageEnd(const TMimeMessageValues& values) override { Values = values; }
+    bool WantsPartData() const override { return false; }
+
+    QStringList HeaderLines;
+    TMimeMessageValues Values;
+
+private:
+    QStringList* FAttachments;
+};
+
+constexpr qsizetype kHeaderValueChars = 60;
+constexpr qsizetype kLastPreviewLine = 61;
+} // namespace
+
 TMailInformation::TMailInformation(const QStringList& lines, const QString& uidl, bool partial)
     : RawMail(lines)
 {
@@ -10,7 +42,84 @@ TMailInformation::TMailInformation(const QStringList& lines, const QString& uidl
 
 void TMailInformation::ParseLines()
 {
+    QByteArray buffer;
+    qsizetype expected = 0;
+    for (const QString& line : std::as_const(RawMail))
+        expected += line.size() + 2;
+    buffer.reserve(expected);
+    for (const QString& line : std::as_const(RawMail)) {
+        buffer.append(line.toUtf8());
+        buffer.append("\r\n");
+    }
+
+    Attachments.clear();
+    TCaptureVisitor capture(&Attachments);
+    TMimeDecoder().Decode(buffer, capture);
+
+    From = DecodeHeaderValue(capture.Values.From);
+    MailTo = DecodeHeaderValue(capture.Values.To);
+    Subject = DecodeHeaderValue(capture.Values.Subject);
+    Date = HeaderDateText(capture.Values.Date);
+    Size = QString::number(buffer.size());
+    FullHeader = capture.HeaderLines.isEmpty()
+                     ? QString()
+                     : capture.HeaderLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    HasAttachment = !Attachments.isEmpty();
+
+    QString messageId;
+    FindHeaderValue(QStringLiteral("message-id:"), capture.HeaderLines, &messageId);
+    MsgID = Date + messageId;
+
+    // The preview starts at the last header line (when nothing was folded) and ends at line 61.
+    Body.clear();
+    const qsizetype h = capture.HeaderLines.size();
+    if (h > 0) {
+        for (qsizetype i = h - 1; i < RawMail.size(); ++i) {
+            Body += QLatin1Char(' ') + DecodeHeaderValue(RawMail.at(i));
+            if (i >= kLastPreviewLine)
+                break;
+        }
+    }
+
     ResetVerdict();
+}
+
+QString TMailInformation::FromAddress() const
+{
+    QString address, name;
+    ParseAddress(From, &address, &name);
+    return address;
+}
+
+QString TMailInformation::FromName() const
+{
+    QString address, name;
+    ParseAddress(From, &address, &name);
+    return name;
+}
+
+bool TMailInformation::FindHeaderValue(const QString& name, const QStringList& lines, QString* target)
+{
+    const QString wanted = name.toLower();
+    for (const QString& line : lines) {
+        if (!line.startsWith(wanted, Qt::CaseInsensitive))
+            continue;
+        const QString lower = line.toLower();
+        // The character after the colon, normally a blank, is skipped.
+        QStringView value = QStringView(lower).mid(qMin(wanted.size() + 1, lower.size()));
+        qsizetype take = qMin(value.size(), kHeaderValueChars);
+        if (take > 0 && take < value.size() && value.at(take - 1).isHighSurrogate())
+            --take; // never split a character
+        value = value.left(take);
+        qsizetype begin = 0, end = value.size();
+        while (begin < end && value.at(begin) <= u' ')
+            ++begin;
+        while (end > begin && value.at(end - 1) <= u' ')
+            --end;
+        *target = value.mid(begin, end - begin).toString();
+        return true;
+    }
+    return false;
 }
 
 void TMailInformation::ResetVerdict()

@@ -30,6 +30,14 @@ public:
     void SetBayesPoints(int value);
 
     int SpamPoints() const { return RuleSpamPoints + FoeSpamPoints + ExternSpamPoints; }
+    // The address and the display-name part of From.
+    QString FromAddress() const;
+    QString FromName() const;
+
+    // At the first line that starts with name (compared in lower case, e.g. "message-id:"), sets target to
+    // that lower-cased line's text from the second character after the name on, at most 60 characters,
+    // blanks trimmed. Without such a line target keeps its value and the result is false.
+    static bool FindHeaderValue(const QString& name, const QStringList& lines, QString* target);
 
     QStringList Attachments;
     QStringList RawMail;
