@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TDnsResolver;
+class TIniFile;
+class TUiPort;
+
+// One DNS blocklist zone of the "Externe Quellen" list; only ticked zones are asked, in list order.
+struct TBlocklistZone
+{
+    QString Zone;
+    bool Ticked = true;
+};
+
+class TBlocklistServers
+{
+public:
+    const QList<TBlocklistZone>& Zones() const { return FZones; }
+    int Count() const { return static_cast<int>(FZones.size()); }
+    // No duplicates (in any letter case) and no empty names; false when not added.
+    bool Add(const QString& zone, bool ticked);
+    void Remove(int index);
+    void SetTicked(int index, bool ticked);
+    void Clear() { FZones.clear(); }
+    bool AnyTicked() const;
+
+    // "Blacklisted"/"Num" and "Blacklistet"/"1".."Num" ("zone,1"); adds to the list.
+    void LoadFromIni(const TIniFile& ini);
+    void SaveToIni(TIniFile& ini) const;
+    // A zone list file such as the shipped "BaseServ.bls".
+    bool LoadBlocklistServers(const QString& path, QString* error = nullptr);
+
+private:
+    QList<TBlocklistZone> FZones;
+};
+
+// Every dotted IPv4 address (also with "%2e" as separator) in the text, in order, with repetitions.
+QStringList ExtractIPAddresses(const QString& headerText);
+// "a.b.c.d" gives "d.c.b.a"; a text without "." gets one appended.
+QString ReverseIPAddress(const QString& text);
+
+struct TBlocklistAnswer
+{
+    bool listed = false;
+    // The zone answered, but not with a listing: a refusal code (127.255.255.x) or an address outside
+    // 127.0.0.0/8, as some resolvers give for every unknown name.
+    bool refused = false;
+    QString address; // the first address answered, for diagnostics
+    QString error;
+};
+
+// Listed only for an answer inside 127.0.0.0/8 outside 127.255.255.0/24: any other answer is a refusal
+// or a resolver that answers everything, and counting it would mark every message as spam.
+TBlocklistAnswer QueryBlocklist(const QString& queryName, const TDnsResolver& resolver);
+
+// Asks the ticked zones about the addresses of one message's header. Zones that refuse are reported once
+// per run through warn.
+class TBlocklistChecker
+{
+public:
+    TBlocklistChecker(const TDnsResolver& resolver, std::function<void(const QString&)> warn);
+
+    // The zone that listed the header, or an empty text.
+    QString CheckHeader(const QString& fullHeader, const TBlocklistServers& servers);
+
+private:
+    const TDnsResolver& FResolver;
+    std::function<void(const QString&)> FWarn;
+    QSet<QString> FWarnedZones;
+};
+
+// "(ACHTUNG: keine Auswahl)" exactly when no zone is ticked.
+void UpdateBlocklistWarning(const TBlocklistServers& servers, TUiPort& port);

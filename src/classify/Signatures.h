@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The suspicious-content signatures of "Dangerous.def": lines "pattern=kind". Kind "S" marks spam (it
+// counts as an external listing), "V" marks suspicious content. Other kinds and lines without "=" are
+// ignored; when several lines share a pattern, the first line's kind applies to all of them.
+class TSignatureList
+{
+public:
+    static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+
+    struct Entry
+    {
+        QString line;    // the whole line, as the finding quotes it
+        QString pattern; // trimmed text before the first "="
+        QChar kind;      // 'S' or 'V' after the first-line rule
+    };
+
+    bool LoadFromFile(const QString& path, QString* error = nullptr);
+    void LoadFromLines(const QStringList& lines);
+    bool SaveToFile(const QString& path, QString* error = nullptr) const;
+    void Clear();
+    int Count() const { return static_cast<int>(FEntries.size()); }
+    const std::vector<Entry>& Entries() const { return FEntries; }
+
+    // The first entry of the kind whose pattern the text contains (ignoring case); nullptr when none.
+    // An empty pattern is contained in no text.
+    const Entry* FindIn(const QString& text, QChar kind) const;
+
+private:
+    QStringList FLines; // the file as read, for saving it unchanged
+    std::vector<Entry> FEntries;
+};
+
+// The attachment name patterns of "Virus"/"Signatur".
+namespace AttachmentPatterns {
+// The value used when the key is missing.
+QString MissingKeyDefault();
+// The value of the form and of the "Reset" button.
+QString ResetDefault();
+// The parts between ";", trimmed, in text order.
+QStringList Split(const QString& patterns);
+} // namespace AttachmentPatterns

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+// IPv4 host-name lookups through c-ares with the system's resolver configuration (resolv.conf, hosts
+// file). A lookup waits in slices of at most 50 ms and lets the caller pump the event loop between them.
+struct TDnsResolverOptions
+{
+    // "host:port[,host:port]" instead of the system's servers; PRAVON_DNS_SERVER sets it too.
+    QString servers;
+    // 0 keeps the system resolver's own timeout and tries.
+    int timeoutMs = 0;
+    int tries = 0;
+};
+
+class TDnsResolver
+{
+public:
+    explicit TDnsResolver(TDnsResolverOptions options = {}, std::function<void()> pump = {});
+
+    // The IPv4 addresses of name (host byte order). False, with a short error text, when the name does not
+    // resolve or the lookup failed.
+    bool ResolveIPv4(const QString& name, QList<quint32>* addresses, QString* error = nullptr) const;
+
+    static QString AddressText(quint32 address);
+
+private:
+    TDnsResolverOptions FOptions;
+    std::function<void()> FPump;
+};

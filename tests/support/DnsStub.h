@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QStringList>
+#include <QUdpSocket>
+
+// A DNS server on 127.0.0.1 for tests: answers A queries for chosen names with chosen addresses, NXDOMAIN
+// for every other name, or not at all for names marked silent. Records every query name in order.
+class TDnsStub : public QObject
+{
+    Q_OBJECT
+public:
+    TDnsStub();
+    quint16 Port() const { return FSocket.localPort(); }
+    QString ServerText() const { return QStringLiteral("127.0.0.1:%1").arg(Port()); }
+
+    void Answer(const QString& name, const QStringList& addresses) { FAnswers.insert(name.toLower(), addresses); }
+    void Silence(const QString& name) { FSilent.append(name.toLower()); }
+
+    QStringList queries;
+
+private:
+    void OnReadyRead();
+
+    QUdpSocket FSocket;
+    QHash<QString, QStringList> FAnswers;
+    QStringList FSilent;
+};
