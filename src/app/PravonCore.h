@@ -1,8 +1,12 @@
 #pragma once
 
 #include "app/Directories.h"
+#include "app/ExitSaveHooks.h"
 #include "model/TAccount.h"
 #include "model/TMailEvent.h"
+#include "storage/IniFile.h"
+#include "storage/Options.h"
+#include "storage/SettingsHooks.h"
 
 #include <QHash>
 #include <deque>
@@ -59,6 +63,16 @@ public:
     QString FLastCheckText;
 
     // --- Settings (options object, settings file) ---
+    TOptions Options;
+    // The settings file, open from start-up until the exit has written it (null when closed).
+    std::unique_ptr<TIniFile> FSettingsFile;
+    TSettingsHooks SettingsHooks;
+    // A settings backup was restored in this run: saving refuses until the next start.
+    bool FSettingsImported = false;
+    // What only the exit writes back (content filter, friend/foe lists) and releases.
+    TExitSaveHooks ExitHooks;
+    // The run-time objects are released; a second exit run finds nothing left to write.
+    bool FExitReleased = false;
 
     // --- Account file and master password ---
 

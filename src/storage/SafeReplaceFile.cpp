@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 bool CopyOver(const QString& source, const QString& destination)
@@ -9,10 +12,20 @@ bool CopyOver(const QString& source, const QString& destination)
     QFile::remove(destination);
     return QFile::copy(source, destination);
 }
+
+bool SyncPath(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 } // namespace
 
-bool SafeReplaceFile(const QString& target, const QString& temporary, const QString& safetyCopy, bool condition,
-                     const TSafeReplaceOptions& options)
+bool SafeReplaceFile(const QString& target, const QString& temporary, const QString& safetyCopy,
+                     bool condition, const TSafeReplaceOptions& options)
 {
     const auto copy = options.copyFile ? options.copyFile : CopyOver;
     const qint64 size = QFileInfo(temporary).size();
@@ -21,20 +34,14 @@ bool SafeReplaceFile(const QString& target, const QString& temporary, const QStr
         return false;
     }
 
-    bool replaced = false;
+    // Moving the old file aside and copying the new one in would leave a damaged or missing target if the
+    // program died in between; a rename over the target is atomic, so the old content is never at risk.
     QFile::remove(safetyCopy);
-    const bool hadTarget = QFile::exists(target);
-    if (!hadTarget || QFile::rename(target, safetyCopy)) {
-        const bool copied = copy(temporary, target);
-        replaced = copied && QFileInfo(target).size() == size;
-        if (!replaced) {
-            // The old content must survive a failed write.
-            if (hadTarget)
-                CopyOver(safetyCopy, target);
-            else
-                QFile::remove(target);
-        }
-    }
+    bool replaced =
+        copy(temporary, safetyCopy) && QFileInfo(safetyCopy).size() == size && SyncPath(safetyCopy) &&
+        std::rename(QFile::encodeName(safetyCopy).constData(), QFile::encodeName(target).constData()) == 0;
+    if (replaced)
+        SyncPath(QFileInfo(target).absolutePath());
     QFile::remove(temporary);
     QFile::remove(safetyCopy);
     return replaced;

@@ -3,15 +3,16 @@
 #include <QString>
 #include <functional>
 
-// Swaps a freshly written temporary file in for target, keeping the old content in safetyCopy (".dmy")
-// until the new one is in place with the expected size. With condition false (an empty temporary file
-// where something should have been written) the temporary file is deleted and target stays as it was.
-// Returns true when target now holds the temporary file's content.
+// Swaps a freshly written temporary file in for target. The new content is staged under the safety-copy
+// name (".dmy") beside target, checked for the temporary file's size, flushed to disk and renamed over
+// target in one step: whenever the program dies, target holds either its old or its new content. With
+// condition false (an empty temporary file where something should have been written) the temporary file
+// is deleted and target stays as it was. Returns true when target now holds the temporary file's content.
 struct TSafeReplaceOptions
 {
     // Copies source onto destination; replaceable so tests can simulate a short write.
     std::function<bool(const QString& source, const QString& destination)> copyFile;
 };
 
-bool SafeReplaceFile(const QString& target, const QString& temporary, const QString& safetyCopy, bool condition,
-                     const TSafeReplaceOptions& options = {});
+bool SafeReplaceFile(const QString& target, const QString& temporary, const QString& safetyCopy,
+                     bool condition, const TSafeReplaceOptions& options = {});

@@ -1,0 +1,145 @@
+#include "app/ExitSaving.h"
+
+#include "app/Lifecycle.h"
+#include "app/PravonCore.h"
+#include "storage/SafeReplaceFile.h"
+#include "storage/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <exception>
+
+namespace {
+template <typename F> void Guarded(F&& step)
+{
+    try {
+        step();
+    } catch (const std::exception&) {
+    } catch (...) {
+    }
+}
+
+qint64 FileSize(const QString& path)
+{
+    return QFileInfo(path).size();
+}
+
+QString WithExtension(const QString& path, const QString& extension)
+{
+    const QFileInfo info(path);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + extension;
+}
+
+void SaveSettingsStep(TPravonCore& core)
+{
+    if (!core.FSettingsFile || core.FAbort)
+        return;
+    WriteSettings(core);
+    Guarded([&] { ApplyAutostart(core); });
+    Lifecycle::WriteCleanExitMarker(*core.FSettingsFile);
+    core.FSettingsFile->Save();
+    core.FSettingsFile.reset();
+}
+
+// Written through the temporary file and the swap; a missing target is created the same way, so even
+// the first file is never left half written.
+void SaveFilterStep(TPravonCore& core)
+{
+    const TExitSaveHooks& hooks = core.ExitHooks;
+    if (!hooks.filterWordCount || !hooks.saveFilter)
+        return;
+    const TDirectories& dirs = core.Dirs;
+    const QString target = dirs.DataFile(QStringLiteral("Pravon.afi"));
+    const QString temporary = dirs.ProgramNamedDataFile(QStringLiteral(".tfi"));
+    const QString safetyCopy = dirs.ProgramNamedDataFile(QStringLiteral(".dmy"));
+    const int words = hooks.filterWordCount();
+    const bool exists = QFileInfo::exists(target);
+    // A filter that learned nothing in this run is not rewritten.
+    if (exists && words <= hooks.filterWordsAtLoad)
+        return;
+    if (!hooks.saveFilter(temporary)) {
+        QFile::remove(temporary);
+        return;
+    }
+    const bool condition = !exists || words == 0 || FileSize(temporary) > 0;
+    SafeReplaceFile(target, temporary, safetyCopy, condition, hooks.replaceOptions);
+}
+
+void SaveListStep(TPravonCore& core, const TExitSaveList& list, const QString& targetName,
+                  const QString& temporaryExtension)
+{
+    if (!list.isEmpty || !list.saveToFile)
+        return;
+    const QString target = core.Dirs.DataFile(targetName);
+    const QString temporary = core.Dirs.ProgramNamedDataFile(temporaryExtension);
+    const bool exists = QFileInfo::exists(target);
+    if (!list.saveToFile(temporary)) {
+        QFile::remove(temporary);
+        return;
+    }
+    // An emptied list is written as an empty file; an empty temporary file for a list that has entries
+    // means the write failed, and the old file stays.
+    const bool condition = !exists || list.isEmpty() || FileSize(temporary) > 0;
+    SafeReplaceFile(target, temporary, WithExtension(target, QStringLiteral(".dmy")), condition,
+                    core.ExitHooks.replaceOptions);
+}
+
+// Helper files of a swap that an earlier run did not finish; the swap never leaves the target depending
+// on them.
+void RemoveStaleHelpers(const TDirectories& dirs)
+{
+    for (const char* extension : {".tfi", ".tbf", ".twf", ".dmy"})
+        QFile::remove(dirs.ProgramNamedDataFile(QString::fromLatin1(extension)));
+}
+
+void ReleaseObjects(TPravonCore& core)
+{
+    if (core.FExitReleased)
+        return;
+    core.FExitReleased = true;
+    core.FMailEvents.clear();
+    core.FPendingDeletes.clear();
+    core.FSeenIndex.clear();
+    core.FAccounts.clear();
+    if (core.ExitHooks.releaseObjects)
+        Guarded(core.ExitHooks.releaseObjects);
+    core.FSettingsFile.reset();
+}
+
+void RemoveIndexTemporaries(const QString& folder)
+{
+    const QDir dir(folder.isEmpty() ? QDir::tempPath() : folder);
+    const QStringList names =
+        dir.entryList({QStringLiteral("Ind*.tmp")}, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    for (const QString& name : names)
+        QFile::remove(dir.filePath(name));
+}
+} // namespace
+
+void SaveOnExit(TPravonCore& core)
+{
+    Guarded([&] {
+        if (core.ExitHooks.stopSpeech)
+            core.ExitHooks.stopSpeech();
+    });
+    core.FMailEvents.clear();
+
+    Guarded([&] { SaveSettingsStep(core); });
+
+    // Once released, the filter and the lists are gone: a second run must not write them as empty.
+    if (core.FStartupComplete && !core.FAbort && !core.FExitReleased) {
+        Guarded([&] { SaveFilterStep(core); });
+        Guarded([&] {
+            SaveListStep(core, core.ExitHooks.foeList, QStringLiteral("Pravon.blf"), QStringLiteral(".tbf"));
+        });
+        Guarded([&] {
+            SaveListStep(core, core.ExitHooks.friendList, QStringLiteral("Pravon.wlf"),
+                         QStringLiteral(".twf"));
+        });
+        Guarded([&] { RemoveStaleHelpers(core.Dirs); });
+    }
+
+    Guarded([&] { ReleaseObjects(core); });
+    Guarded([&] { RemoveIndexTemporaries(core.ExitHooks.tempFolder); });
+}
