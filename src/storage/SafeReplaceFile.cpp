@@ -40,7 +40,7 @@ bool SafeReplaceFile(const QString& target, const QString& temporary, const QStr
     bool replaced =
         copy(temporary, safetyCopy) && QFileInfo(safetyCopy).size() == size && SyncPath(safetyCopy) &&
         std::rename(QFile::encodeName(safetyCopy).constData(), QFile::encodeName(target).constData()) == 0;
-    if (replaced)
+    if (replaced && options.syncToDisk)
         SyncPath(QFileInfo(target).absolutePath());
     QFile::remove(temporary);
     QFile::remove(safetyCopy);

@@ -1,5 +1,6 @@
-#include "TempDir.h"
 #include "storage/SafeReplaceFile.h"
+
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,23 @@ TEST(SafeReplaceFile, MissingTargetIsCreated)
 {
     TTempDir dir;
     const QString temp = dir.Write(QStringLiteral("Pravon.tcc"), "accounts");
-    EXPECT_TRUE(SafeReplaceFile(dir.File(QStringLiteral("Pravon.acc")), temp, dir.File(QStringLiteral("Pravon.dmy")),
-                                true));
+    EXPECT_TRUE(SafeReplaceFile(dir.File(QStringLiteral("Pravon.acc")), temp,
+                                dir.File(QStringLiteral("Pravon.dmy")), true));
     EXPECT_EQ(dir.Read(QStringLiteral("Pravon.acc")), QByteArray("accounts"));
+}
+
+TEST(SafeReplaceFile, TargetKeepsItsOldContentUntilTheNewOneIsComplete)
+{
+    TTempDir dir;
+    const QString target = dir.Write(QStringLiteral("Pravon.blf"), "old\n");
+    const QString temp = dir.Write(QStringLiteral("Pravon.tbf"), "new content\n");
+    TSafeReplaceOptions options;
+    QByteArray targetDuringCopy;
+    options.copyFile = [&](const QString& source, const QString& destination) {
+        targetDuringCopy = dir.Read(QStringLiteral("Pravon.blf"));
+        return QFile::copy(source, destination);
+    };
+    EXPECT_TRUE(SafeReplaceFile(target, temp, dir.File(QStringLiteral("Pravon.dmy")), true, options));
+    EXPECT_EQ(targetDuringCopy, QByteArray("old\n"));
+    EXPECT_EQ(dir.Read(QStringLiteral("Pravon.blf")), QByteArray("new content\n"));
 }
