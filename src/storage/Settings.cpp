@@ -94,6 +94,14 @@ bool SaveSettings(TPravonCore& core, QString* error)
     return OpenFile(core).Save(error);
 }
 
+void RefreshSettingHints(TPravonCore& core)
+{
+    const TOptions& o = core.Options;
+    core.Port().ShowSettingHint(TSettingHint::NoneIsFoe, o.FriendFoe && o.NoneIsFoe);
+    core.Port().ShowSettingHint(TSettingHint::FoesDeleted, o.FriendFoe && !o.BlackListedSpam);
+    core.Port().ShowSettingHint(TSettingHint::SpamDeleted, o.AutoCleanSpam);
+}
+
 bool ApplyAutostart(TPravonCore& core)
 {
     if (core.Dirs.IsPortable)
@@ -115,6 +123,7 @@ bool SaveSettingsCommand(TPravonCore& core)
     }
     bool ok = false;
     try {
+        RefreshSettingHints(core);
         if (hooks.applyLayout)
             hooks.applyLayout(core.Options);
         ok = SaveSettings(core) && ApplyAutostart(core);

@@ -22,6 +22,8 @@ void WriteSettings(TPravonCore& core);
 bool SaveSettings(TPravonCore& core, QString* error = nullptr);
 // The button "&Speichere Einstellungen", with its messages. True when the options were saved.
 bool SaveSettingsCommand(TPravonCore& core);
+// Shows or hides the three red links of the main page that point at risky settings.
+void RefreshSettingHints(TPravonCore& core);
 // Applies "Mit Windows starten"; never for a portable copy. False when the entry could not be changed.
 bool ApplyAutostart(TPravonCore& core);
 // A settings backup was restored: nothing is written at exit and saving refuses until the next start.

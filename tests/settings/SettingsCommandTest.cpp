@@ -59,8 +59,14 @@ TEST(SaveSettingsCommand, SavesOnceAndReportsSuccess)
     f.calls.clear();
     f.core.Options.Interval = 9;
     f.core.Options.AutoStart = true;
+    f.core.Options.NoneIsFoe = true;
+    f.core.Options.AutoCleanSpam = true;
 
     EXPECT_TRUE(SaveSettingsCommand(f.core));
+    // Friend/foe on with "Wer nicht Freund ist, ist Feind", foes marked as spam, spam deleted automatically.
+    EXPECT_TRUE(f.port.Saw(QStringLiteral("hint: 2 1")));
+    EXPECT_TRUE(f.port.Saw(QStringLiteral("hint: 3 0")));
+    EXPECT_TRUE(f.port.Saw(QStringLiteral("hint: 4 1")));
     EXPECT_EQ(f.calls,
               QStringLiteral("unchanged,layout,collect,timers,hotkeys,autostart 1,columns,icon,timers")
                   .split(QLatin1Char(',')));
