@@ -3,74 +3,23 @@
 #include "app/UiPort.h"
 #include "platform/DnsResolver.h"
 #include "storage/IniFile.h"
+#include "storage/SettingsFile.h"
 
 #include <QRegularExpression>
 #include <algorithm>
 
-bool TBlocklistServers::Add(const QString& zone, bool ticked)
-{
-    if (zone.isEmpty())
-        return false;
-    const bool present = std::any_of(FZones.cbegin(), FZones.cend(), [&zone](const TBlocklistZone& z) {
-        return z.Zone.compare(zone, Qt::CaseInsensitive) == 0;
-    });
-    if (present)
-        return false;
-    FZones.append({zone, ticked});
-    return true;
-}
-
-void TBlocklistServers::Remove(int index)
-{
-    if (index >= 0 && index < Count())
-        FZones.removeAt(index);
-}
-
-void TBlocklistServers::SetTicked(int index, bool ticked)
-{
-    if (index >= 0 && index < Count())
-        FZones[index].Ticked = ticked;
-}
-
-bool TBlocklistServers::AnyTicked() const
-{
-    return std::any_of(FZones.cbegin(), FZones.cend(), [](const TBlocklistZone& z) { return z.Ticked; });
-}
-
-void TBlocklistServers::LoadFromIni(const TIniFile& ini)
-{
-    const int count = ini.ReadInteger(QStringLiteral("Blacklisted"), QStringLiteral("Num"), 0);
-    for (int n = 1; n <= count; ++n) {
-        const QString key = QString::number(n);
-        if (!ini.ValueExists(QStringLiteral("Blacklistet"), key))
-            continue;
-        const QString value = ini.ReadString(QStringLiteral("Blacklistet"), key);
-        const qsizetype comma = value.indexOf(QLatin1Char(','));
-        if (comma < 0)
-            continue;
-        bool ok = false;
-        const int flag = value.mid(comma + 1).trimmed().toInt(&ok);
-        Add(value.left(comma), ok && flag == 1);
-    }
-}
-
-void TBlocklistServers::SaveToIni(TIniFile& ini) const
-{
-    ini.WriteInteger(QStringLiteral("Blacklisted"), QStringLiteral("Num"), Count());
-    ini.EraseSection(QStringLiteral("Blacklistet"));
-    for (int i = 0; i < Count(); ++i) {
-        ini.WriteString(QStringLiteral("Blacklistet"), QString::number(i + 1),
-                        FZones.at(i).Zone + (FZones.at(i).Ticked ? QStringLiteral(",1") : QStringLiteral(",0")));
-    }
-}
-
-bool TBlocklistServers::LoadBlocklistServers(const QString& path, QString* error)
+bool LoadBlocklistServers(const QString& path, TOptions& options, QString* error)
 {
     TIniFile ini(path);
     if (!ini.Load(error))
         return false;
-    LoadFromIni(ini);
+    ReadBlocklistZones(ini, &options);
     return true;
+}
+
+bool AnyZoneTicked(const QVector<TBlocklistServer>& zones)
+{
+    return std::any_of(zones.cbegin(), zones.cend(), [](const TBlocklistServer& zone) { return zone.Ticked; });
 }
 
 QStringList ExtractIPAddresses(const QString& headerText)
@@ -120,21 +69,21 @@ TBlocklistChecker::TBlocklistChecker(const TDnsResolver& resolver, std::function
 {
 }
 
-QString TBlocklistChecker::CheckHeader(const QString& fullHeader, const TBlocklistServers& servers)
+QString TBlocklistChecker::CheckHeader(const QString& fullHeader, const QVector<TBlocklistServer>& zones)
 {
     for (const QString& address : ExtractIPAddresses(fullHeader)) {
         const QString reversed = ReverseIPAddress(address);
-        for (const TBlocklistZone& zone : servers.Zones()) {
+        for (const TBlocklistServer& zone : zones) {
             if (!zone.Ticked)
                 continue;
-            const TBlocklistAnswer answer = QueryBlocklist(reversed + QLatin1Char('.') + zone.Zone, FResolver);
+            const TBlocklistAnswer answer = QueryBlocklist(reversed + QLatin1Char('.') + zone.Name, FResolver);
             if (answer.listed)
-                return zone.Zone;
-            if (answer.refused && !FWarnedZones.contains(zone.Zone.toCaseFolded())) {
-                FWarnedZones.insert(zone.Zone.toCaseFolded());
+                return zone.Name;
+            if (answer.refused && !FWarnedZones.contains(zone.Name.toCaseFolded())) {
+                FWarnedZones.insert(zone.Name.toCaseFolded());
                 if (FWarn) {
                     FWarn(QStringLiteral("Blacklist-Server %1 verweigert die Abfrage (Antwort %2)")
-                              .arg(zone.Zone, answer.address));
+                              .arg(zone.Name, answer.address));
                 }
             }
         }
@@ -142,7 +91,7 @@ QString TBlocklistChecker::CheckHeader(const QString& fullHeader, const TBlockli
     return {};
 }
 
-void UpdateBlocklistWarning(const TBlocklistServers& servers, TUiPort& port)
+void UpdateBlocklistWarning(const QVector<TBlocklistServer>& zones, TUiPort& port)
 {
-    port.ShowSettingHint(TSettingHint::NoBlocklistZone, !servers.AnyTicked());
+    port.ShowSettingHint(TSettingHint::NoBlocklistZone, !AnyZoneTicked(zones));
 }

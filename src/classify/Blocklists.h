@@ -6,38 +6,14 @@
 #include <QStringList>
 #include <functional>
 
+#include "storage/Options.h"
+
 class TDnsResolver;
-class TIniFile;
 class TUiPort;
 
-// One DNS blocklist zone of the "Externe Quellen" list; only ticked zones are asked, in list order.
-struct TBlocklistZone
-{
-    QString Zone;
-    bool Ticked = true;
-};
-
-class TBlocklistServers
-{
-public:
-    const QList<TBlocklistZone>& Zones() const { return FZones; }
-    int Count() const { return static_cast<int>(FZones.size()); }
-    // No duplicates (in any letter case) and no empty names; false when not added.
-    bool Add(const QString& zone, bool ticked);
-    void Remove(int index);
-    void SetTicked(int index, bool ticked);
-    void Clear() { FZones.clear(); }
-    bool AnyTicked() const;
-
-    // "Blacklisted"/"Num" and "Blacklistet"/"1".."Num" ("zone,1"); adds to the list.
-    void LoadFromIni(const TIniFile& ini);
-    void SaveToIni(TIniFile& ini) const;
-    // A zone list file such as the shipped "BaseServ.bls".
-    bool LoadBlocklistServers(const QString& path, QString* error = nullptr);
-
-private:
-    QList<TBlocklistZone> FZones;
-};
+// Reads a zone list file such as the shipped "BaseServ.bls" into the options' zone list.
+bool LoadBlocklistServers(const QString& path, TOptions& options, QString* error = nullptr);
+bool AnyZoneTicked(const QVector<TBlocklistServer>& zones);
 
 // Every dotted IPv4 address (also with "%2e" as separator) in the text, in order, with repetitions.
 QStringList ExtractIPAddresses(const QString& headerText);
@@ -66,7 +42,7 @@ public:
     TBlocklistChecker(const TDnsResolver& resolver, std::function<void(const QString&)> warn);
 
     // The zone that listed the header, or an empty text.
-    QString CheckHeader(const QString& fullHeader, const TBlocklistServers& servers);
+    QString CheckHeader(const QString& fullHeader, const QVector<TBlocklistServer>& zones);
 
 private:
     const TDnsResolver& FResolver;
@@ -75,4 +51,4 @@ private:
 };
 
 // "(ACHTUNG: keine Auswahl)" exactly when no zone is ticked.
-void UpdateBlocklistWarning(const TBlocklistServers& servers, TUiPort& port);
+void UpdateBlocklistWarning(const QVector<TBlocklistServer>& zones, TUiPort& port);

@@ -63,10 +63,14 @@ void TSignatureList::Clear()
     FEntries.clear();
 }
 
-const TSignatureList::Entry* TSignatureList::FindIn(const QString& text, QChar kind) const
+const TSignatureList::Entry* TSignatureList::FindIn(const QString& text, QChar kind, const TContains& contains) const
 {
     for (const Entry& entry : FEntries) {
-        if (entry.kind == kind && !entry.pattern.isEmpty() && text.contains(entry.pattern, Qt::CaseInsensitive))
+        if (entry.kind != kind)
+            continue;
+        const bool found = contains ? contains(text, entry.pattern)
+                                    : !entry.pattern.isEmpty() && text.contains(entry.pattern, Qt::CaseInsensitive);
+        if (found)
             return &entry;
     }
     return nullptr;

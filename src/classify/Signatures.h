@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // The suspicious-content signatures of "Dangerous.def": lines "pattern=kind". Kind "S" marks spam (it
@@ -26,9 +27,10 @@ public:
     int Count() const { return static_cast<int>(FEntries.size()); }
     const std::vector<Entry>& Entries() const { return FEntries; }
 
-    // The first entry of the kind whose pattern the text contains (ignoring case); nullptr when none.
-    // An empty pattern is contained in no text.
-    const Entry* FindIn(const QString& text, QChar kind) const;
+    // Whether text holds pattern; the default ignores case and never finds an empty pattern.
+    using TContains = std::function<bool(const QString& text, const QString& pattern)>;
+    // The first entry of the kind, in file order, whose pattern the text holds; nullptr when none.
+    const Entry* FindIn(const QString& text, QChar kind, const TContains& contains = {}) const;
 
 private:
     QStringList FLines; // the file as read, for saving it unchanged

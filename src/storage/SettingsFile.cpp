@@ -187,3 +187,8 @@ void WriteOptions(TIniFile& ini, const TOptions& options, const QDateTime& now)
     }
     WriteBlocklistServers(ini, options);
 }
+
+void ReadBlocklistZones(const TIniFile& ini, TOptions* options)
+{
+    ReadBlocklistServers(ini, options);
+}

@@ -29,3 +29,7 @@ void WriteOptions(TIniFile& ini, const TOptions& options, const QDateTime& now);
 // Whether a "Standard E-Mail Programm" text names a program that can be started: an existing file, or a
 // command whose first word is an existing file or a program found on the search path.
 bool IsStartableProgram(const QString& command);
+
+// The zone list of "Blacklisted"/"Num" and "Blacklistet" (also of a zone file such as "BaseServ.bls")
+// replaces options->BlocklistServers.
+void ReadBlocklistZones(const TIniFile& ini, TOptions* options);

@@ -3,7 +3,7 @@
 #include "RecordingUiPort.h"
 #include "classify/Blocklists.h"
 #include "platform/DnsResolver.h"
-#include "storage/IniFile.h"
+#include "storage/Options.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,12 +15,13 @@ TDnsResolver StubResolver(const TDnsStub& stub, int timeoutMs = 2000)
     return TDnsResolver({stub.ServerText(), timeoutMs, 1}, [] { QCoreApplication::processEvents(); });
 }
 
-TBlocklistServers Zones(std::initializer_list<std::pair<const char*, bool>> zones)
+QVector<TBlocklistServer> Zones(std::initializer_list<std::pair<const char*, bool>> zones)
 {
-    TBlocklistServers servers;
+    TOptions options;
+    options.BlocklistServers.clear();
     for (const auto& [zone, ticked] : zones)
-        servers.Add(QString::fromLatin1(zone), ticked);
-    return servers;
+        options.AddBlocklistServer(QString::fromLatin1(zone), ticked);
+    return options.BlocklistServers;
 }
 } // namespace
 
@@ -36,29 +37,14 @@ TEST(Blocklists, ExtractAndReverse)
     EXPECT_EQ(ReverseIPAddress(QStringLiteral("localhost")), QStringLiteral("localhost."));
 }
 
-TEST(Blocklists, ZoneListStorage)
+TEST(Blocklists, ShippedZoneFileLoads)
 {
-    TIniFile ini;
-    ini.LoadFromBytes("[BlackListed]\nNum=6\n[Blacklistet]\n1=zen.example,1\n2=nocomma\n3=bl.example, 1\n"
-                      "4=ZEN.example,1\n5=off.example,0\n6=odd.example,x\n");
-    TBlocklistServers servers;
-    servers.LoadFromIni(ini);
-    ASSERT_EQ(servers.Count(), 4);
-    EXPECT_EQ(servers.Zones()[0].Zone, QStringLiteral("zen.example"));
-    EXPECT_TRUE(servers.Zones()[1].Ticked); // " 1" counts as 1
-    EXPECT_FALSE(servers.Zones()[2].Ticked);
-    EXPECT_FALSE(servers.Zones()[3].Ticked);
-    EXPECT_FALSE(servers.Add(QStringLiteral("Zen.Example"), true));
-
-    TIniFile out;
-    servers.SaveToIni(out);
-    TBlocklistServers again;
-    again.LoadFromIni(out);
-    ASSERT_EQ(again.Count(), servers.Count());
-    for (int i = 0; i < again.Count(); ++i) {
-        EXPECT_EQ(again.Zones()[i].Zone, servers.Zones()[i].Zone);
-        EXPECT_EQ(again.Zones()[i].Ticked, servers.Zones()[i].Ticked);
-    }
+    TOptions options;
+    QString error;
+    ASSERT_TRUE(LoadBlocklistServers(QStringLiteral(PRAVON_SOURCE_DIR "/data/BaseServ.bls"), options, &error));
+    ASSERT_GE(options.BlocklistServers.size(), 3);
+    EXPECT_EQ(options.BlocklistServers.first().Name, QStringLiteral("zen.spamhaus.org"));
+    EXPECT_TRUE(AnyZoneTicked(options.BlocklistServers));
 }
 
 TEST(Blocklists, WarningLabelWhenNothingIsTicked)
@@ -103,7 +89,7 @@ TEST(Blocklists, QueryOrderStopsAtTheFirstListing)
     const TDnsResolver resolver = StubResolver(stub);
     QStringList warnings;
     TBlocklistChecker checker(resolver, [&warnings](const QString& text) { warnings.append(text); });
-    const TBlocklistServers servers = Zones({{"first.example", true}, {"off.example", false}, {"second.example", true}});
+    const QVector<TBlocklistServer> servers = Zones({{"first.example", true}, {"off.example", false}, {"second.example", true}});
     const QString header = QStringLiteral("Received: [1.2.3.4]\r\nReceived: [1.2.3.4]\r\nX: 5.6.7.8\r\nY: 9.9.9.9");
     EXPECT_EQ(checker.CheckHeader(header, servers), QStringLiteral("second.example"));
     EXPECT_EQ(stub.queries,
@@ -121,7 +107,7 @@ TEST(Blocklists, RefusingZoneIsWarnedOnceAndNeverLists)
     const TDnsResolver resolver = StubResolver(stub);
     QStringList warnings;
     TBlocklistChecker checker(resolver, [&warnings](const QString& text) { warnings.append(text); });
-    const TBlocklistServers servers = Zones({{"refusing.example", true}});
+    const QVector<TBlocklistServer> servers = Zones({{"refusing.example", true}});
     EXPECT_TRUE(checker.CheckHeader(QStringLiteral("1.2.3.4 5.6.7.8"), servers).isEmpty());
     EXPECT_TRUE(checker.CheckHeader(QStringLiteral("1.2.3.4"), servers).isEmpty());
     EXPECT_EQ(warnings, (QStringList{QStringLiteral(
