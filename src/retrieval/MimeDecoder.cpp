@@ -61,7 +61,8 @@ THeaderScan ScanHeader(const QByteArray& message, qsizetype end, const TMimeLimi
     } wanted[] = {{"from", &scan.Values.From, false},
                   {"to", &scan.Values.To, false},
                   {"subject", &scan.Values.Subject, false},
-                  {"date", &scan.Values.Date, false}};
+                  {"date", &scan.Values.Date, false},
+                  {"message-id", &scan.Values.MessageId, false}};
     for (const QByteArray& line : joined) {
         scan.Lines.append(DecodeHeaderLine(line));
         const qsizetype colon = line.indexOf(':');

@@ -26,13 +26,14 @@ struct TMimePartInfo
 };
 
 // The raw values (unfolded, blanks trimmed at both ends, encoded words left as they are) of the first
-// From, To, Subject and Date header lines.
+// From, To, Subject, Date and Message-ID header lines.
 struct TMimeMessageValues
 {
     QString From;
     QString To;
     QString Subject;
     QString Date;
+    QString MessageId;
 };
 
 // Receives the decoder's events in message order: the header once, then for every leaf part its begin,
