@@ -58,6 +58,15 @@ TEST(MimeDecoder, FileNameFromContentDescriptionAndRfc2231)
               (QStringList{QStringLiteral("Übersicht März.pdf"), QStringLiteral("Grüße an alle.txt")}));
 }
 
+TEST(MimeDecoder, FileNameAsEncodedWordAndContentTypeNameIgnored)
+{
+    const TRecordingVisitor v =
+        DecodeBytes(Crlf("Content-Type: multipart/mixed; boundary=q\n\n--q\nContent-Type: application/pdf\n"
+                         "Content-Disposition: attachment; filename=\"=?utf-8?B?R3LDvMOfZS5wZGY=?=\"\n\nx\n"
+                         "--q\nContent-Type: application/pdf; name=nur-typ.pdf\n\ny\n--q--\n"));
+    EXPECT_EQ(v.FileNames(), (QStringList{QStringLiteral("Grüße.pdf"), QString()}));
+}
+
 TEST(MimeDecoder, FoldedHeadersAreJoinedAsTheyStand)
 {
     const TRecordingVisitor v = DecodeBytes(Crlf("Subject: eins\n zwei\n\tdrei\nX-A: 1\n\nBody line\n"));
