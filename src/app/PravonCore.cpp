@@ -1,6 +1,8 @@
 #include "app/PravonCore.h"
 
 #include "app/UiPort.h"
+#include "crypto/THVPasswordGenerator.h"
+#include "storage/AccountFile.h"
 
 #include <algorithm>
 

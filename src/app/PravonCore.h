@@ -14,6 +14,8 @@
 #include <vector>
 
 class TUiPort;
+class TAccountFile;
+class THVPasswordGenerator;
 
 // Owns every long-lived structure of a run and wires the subsystems together. The subsystems keep their
 // operations in their own classes; this object holds the state they share.
@@ -75,6 +77,8 @@ public:
     bool FExitReleased = false;
 
     // --- Account file and master password ---
+    std::unique_ptr<THVPasswordGenerator> FPasswordGenerator; // made before the account file is opened
+    std::unique_ptr<TAccountFile> FAccountFile;               // the live file and the current master key
 
     // --- POP3 client ---
 
