@@ -6,23 +6,43 @@
 
 #include <array>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <openssl/sha.h>
 
 namespace {
 
 constexpr int kRounds = KeyDerivation::kPasswordIterations + KeyDerivation::kCheckIterations;
 
+double RawSha512Seconds(int rounds)
+{
+    std::array<unsigned char, SHA512_DIGEST_LENGTH> digest{};
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i)
+        SHA512(digest.data(), digest.size(), digest.data());
+    benchmark::DoNotOptimize(digest);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_PasswordCheck(benchmark::State& state)
 {
     const QByteArray salt = "AbCdEfGh12345678!?Xy";
     const QByteArray checkSalt = "Xy?!87654321hGfEdCbA";
+    double checkSeconds = 0;
+    double rawSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const QByteArray key =
             DeriveKey("Geheim123", salt, KeyDerivation::kPasswordIterations, KeyDerivation::kKeyLength);
         benchmark::DoNotOptimize(DeriveCheckValue(key, checkSalt));
+        checkSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        rawSeconds += RawSha512Seconds(kRounds);
+        state.ResumeTiming();
     }
     state.counters["sha512_per_s"] =
         benchmark::Counter(static_cast<double>(kRounds), benchmark::Counter::kIsIterationInvariantRate);
+    // Time of the same number of raw SHA-512 calls divided by the check's time, measured alternately.
+    state.counters["speed_vs_raw_sha512"] = checkSeconds > 0 ? rawSeconds / checkSeconds : 0;
 }
 BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "storage/AccountFileFormat.h"
 #include "storage/IniFile.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
