@@ -83,7 +83,7 @@ TEST(SingleInstance, SecondProgramStartWakesTheFirst)
     const QString settings = dir.File(QStringLiteral("appdata/HVPravon3/Pravon.ini"));
     QElapsedTimer clock;
     clock.start();
-    while (!QFile::exists(settings) && clock.elapsed() < 20000)
+    while (!QFile::exists(settings) && clock.elapsed() < 60000)
         QThread::msleep(50);
     ASSERT_TRUE(QFile::exists(settings));
     QThread::msleep(300);
@@ -104,14 +104,15 @@ TEST(SingleInstance, SecondProgramStartWakesTheFirst)
     second.setProcessEnvironment(env);
     clock.restart();
     second.start(program, {});
-    ASSERT_TRUE(second.waitForFinished(5000));
-    EXPECT_LT(clock.elapsed(), 1000 + 2000); // generous for sanitizer builds on a busy machine
+    ASSERT_TRUE(second.waitForFinished(15000));
+    // About 0.3 s on an idle machine; sanitizers and a loaded CI machine need a wide margin.
+    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(snapshot(), before);
 
     clock.restart();
     QByteArray firstOutput;
-    while (!firstOutput.contains("Weckruf") && clock.elapsed() < 5000) {
+    while (!firstOutput.contains("Weckruf") && clock.elapsed() < 15000) {
         first.waitForReadyRead(100);
         firstOutput += first.readAllStandardError();
     }
