@@ -7,8 +7,10 @@
 #include <limits>
 
 namespace {
-// A token is at most 100 characters (400 UTF-8 bytes); anything much longer is damage.
-constexpr qsizetype kMaxLineBytes = 1024;
+// A token is at most 100 characters; anything much longer is damage. The byte limit of a line leaves room
+// for a token of kMaxTokenUnits read as Windows-1252 and written back as UTF-8 (3 bytes per unit).
+constexpr qsizetype kMaxTokenUnits = 1024;
+constexpr qsizetype kMaxLineBytes = 4 * kMaxTokenUnits;
 constexpr qint64 kReadChunk = 1 << 20;
 
 bool ParseCount(QByteArrayView text, int32_t* value)
@@ -25,6 +27,16 @@ bool ParseCount(QByteArrayView text, int32_t* value)
         return false;
     *value = static_cast<int32_t>(result);
     return true;
+}
+
+// Nearly every token is plain ASCII; only the others need the UTF-8 / Windows-1252 decision.
+QString DecodeToken(const QByteArray& line)
+{
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return TextCodec::DecodeFileLine(line);
+    }
+    return QString::fromLatin1(line);
 }
 
 // Collects triples line by line; a triple with a bad line is skipped as a whole.
@@ -74,8 +86,10 @@ private:
         switch (FField) {
         case 0:
             FValid = ok;
-            if (ok)
-                FToken = TextCodec::DecodeFileLine(FLine);
+            if (ok) {
+                FToken = DecodeToken(FLine);
+                FValid = FToken.size() <= kMaxTokenUnits;
+            }
             break;
         case 1:
             FValid = FValid && ok && ParseCount(FLine, &FCounts.Good);

@@ -73,6 +73,9 @@ TEST(TableFile, MalformedFilesKeepEveryCompleteValidTriple)
         {"over-long line",
          "alpha\r\n1\r\n2\r\n" + longLine + "\r\n1\r\n1\r\nbravo\r\n0\r\n7\r\n",
          {QStringLiteral("alpha"), QStringLiteral("bravo")}},
+        {"token far beyond any token size",
+         QByteArray(2000, 'y') + "\r\n1\r\n1\r\nbravo\r\n0\r\n7\r\n",
+         {QStringLiteral("bravo")}},
         {"binary garbage", QByteArray("\x00\x01\xff\r\n\r\n\r\n\r\n", 10), {}},
         {"old Windows-1252 token",
          "Gr\xfc\xdf"
