@@ -2,6 +2,7 @@
 
 #include "app/Directories.h"
 #include "app/ExitSaveHooks.h"
+#include "classify/ContentFilter.h"
 #include "model/TAccount.h"
 #include "model/TMailEvent.h"
 #include "storage/IniFile.h"
@@ -85,6 +86,8 @@ public:
     // --- Rules ---
 
     // --- Content filter ---
+    // The learning content filter with its token filter and table file (WireContentFilter).
+    TContentFilter ContentFilter;
 
     // --- Classification, friend/foe lists, blocklists, signatures ---
 

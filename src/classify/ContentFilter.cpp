@@ -2,11 +2,9 @@
 
 #include "app/UiPort.h"
 #include "model/TMailInformation.h"
-#include "storage/SafeReplaceFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -168,25 +166,6 @@ bool TContentFilter::LoadAtStart(const QString& dataDir)
 QString TContentFilter::KnowledgeText() const
 {
     return QStringLiteral("Die K.I. kennt %1 Begriffe").arg(FTokenizer.NumWordsLearned());
-}
-
-bool TContentFilter::SaveOnExit(const QString& dataDir, const QString& programName)
-{
-    const QDir dir(dataDir);
-    const QString target = dir.filePath(QLatin1String(kTableFileName));
-    if (!QFile::exists(target))
-        return FTokenizer.SaveToFile(target);
-    if (FTokenizer.NumWordsLearned() <= FWordsAtLoad)
-        return false; // counts of known tokens alone are not worth rewriting the file
-    const QString temporary = dir.filePath(programName + QStringLiteral(".tfi"));
-    const QString safetyCopy = dir.filePath(programName + QStringLiteral(".dmy"));
-    if (!FTokenizer.SaveToFile(temporary)) {
-        // A short write (disk full) must not replace the complete old table.
-        QFile::remove(temporary);
-        return false;
-    }
-    const bool condition = FTokenizer.NumWordsLearned() == 0 || QFileInfo(temporary).size() > 0;
-    return SafeReplaceFile(target, temporary, safetyCopy, condition);
 }
 
 void TContentFilter::ResetLearned(const QString& dataDir)

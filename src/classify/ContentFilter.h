@@ -23,6 +23,8 @@ public:
     TContentFilter(const TContentFilter&) = delete;
     TContentFilter& operator=(const TContentFilter&) = delete;
 
+    // The port used to keep the interface responsive while tokenizing (may be null).
+    void SetPort(TUiPort* port) { FPort = port; }
     TZNTokenizer& Tokenizer() { return FTokenizer; }
     const TZNTokenizer& Tokenizer() const { return FTokenizer; }
 
@@ -44,15 +46,12 @@ public:
     // offered to the setter, which may refuse it.
     void ApplyBrainSettings(int goodLeading, int noBad, int noGood, int noGoodNoBad);
 
-    // Loads "Pravon.afi" from dataDir when it exists and remembers how many tokens it held.
+    // Loads "Pravon.afi" from dataDir when it exists and remembers how many tokens it held; the exit
+    // writes the table back only when it has grown since.
     bool LoadAtStart(const QString& dataDir);
     int WordsAtLoad() const { return FWordsAtLoad; }
     // "Die K.I. kennt N Begriffe"
     QString KnowledgeText() const;
-    // Writes the table back at exit: directly when there is no file yet, through a temporary file and the
-    // safe swap when the table has grown since loading, not at all otherwise. Never throws; true when
-    // "Pravon.afi" was written.
-    bool SaveOnExit(const QString& dataDir, const QString& programName = QStringLiteral("Pravon"));
     // Deletes the table file and forgets everything learned.
     void ResetLearned(const QString& dataDir);
     // Asks the reset question; on "Ja" resets. True when reset.

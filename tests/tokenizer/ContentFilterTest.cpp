@@ -3,8 +3,12 @@
 #include "PrintTo.h"
 #include "RecordingUiPort.h"
 #include "TempDir.h"
+#include "app/ExitSaving.h"
+#include "app/PravonCore.h"
+#include "classify/ContentFilterWiring.h"
 #include "model/TMailInformation.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -159,43 +163,74 @@ TEST(ContentFilter, PumpsNotPerTokenAndIgnoresNestedWork)
     EXPECT_EQ(filter.Tokenizer().NumWordsLearned(), 500);
 }
 
+namespace {
+// A core as the start-up leaves it: data folder set, filter wired and loaded, start-up complete.
+struct TCoreRun
+{
+    explicit TCoreRun(const TTempDir& dir) : core(port)
+    {
+        core.Dirs.DataDir = dir.Path() + QLatin1Char('/');
+        core.Dirs.ProgramName = QStringLiteral("Pravon");
+        WireContentFilter(core);
+        label = LoadContentFilterAtStart(core);
+        core.FStartupComplete = true;
+    }
+    TRecordingUiPort port;
+    TPravonCore core;
+    QString label;
+};
+} // namespace
+
 TEST(ContentFilterStore, StartAndExitFollowTheGrowthRule)
 {
     TTempDir dir;
     const QString afi = QStringLiteral("Pravon.afi");
     {
-        // No file: nothing loaded, the table is written directly at exit (even when empty).
-        TContentFilter filter;
-        EXPECT_FALSE(filter.LoadAtStart(dir.Path()));
-        EXPECT_EQ(filter.KnowledgeText(), QStringLiteral("Die K.I. kennt 0 Begriffe"));
-        filter.LearnMail(Mail(QStringLiteral("erste Nachricht"), QString()), true);
-        EXPECT_TRUE(filter.SaveOnExit(dir.Path()));
-        EXPECT_EQ(dir.Read(afi), filter.Tokenizer().SaveToBytes());
+        // No file: nothing loaded, the table is written at exit.
+        TCoreRun run(dir);
+        EXPECT_EQ(run.label, QStringLiteral("Die K.I. kennt 0 Begriffe"));
+        run.core.ContentFilter.LearnMail(Mail(QStringLiteral("erste Nachricht"), QString()), true);
+        SaveOnExit(run.core);
+        EXPECT_EQ(dir.Read(afi), run.core.ContentFilter.Tokenizer().SaveToBytes());
     }
     {
         // Counts of known tokens changed but no new token: the file stays as it is.
-        TContentFilter filter;
-        EXPECT_TRUE(filter.LoadAtStart(dir.Path()));
-        EXPECT_EQ(filter.WordsAtLoad(), 2);
-        EXPECT_EQ(filter.KnowledgeText(), QStringLiteral("Die K.I. kennt 2 Begriffe"));
+        TCoreRun run(dir);
+        EXPECT_EQ(run.label, QStringLiteral("Die K.I. kennt 2 Begriffe"));
+        EXPECT_EQ(run.core.ContentFilter.WordsAtLoad(), 2);
         const QByteArray before = dir.Read(afi);
-        filter.LearnMail(Mail(QStringLiteral("erste Nachricht"), QString()), false);
-        EXPECT_FALSE(filter.SaveOnExit(dir.Path()));
+        run.core.ContentFilter.LearnMail(Mail(QStringLiteral("erste Nachricht"), QString()), false);
+        SaveOnExit(run.core);
         EXPECT_EQ(dir.Read(afi), before);
     }
     {
-        // Grown: written through the temporary file and the safe swap, nothing left behind.
-        TContentFilter filter;
-        filter.LoadAtStart(dir.Path());
-        filter.LearnMail(Mail(QStringLiteral("zweite Nachricht"), QString()), false);
-        EXPECT_TRUE(filter.SaveOnExit(dir.Path()));
-        EXPECT_EQ(dir.Read(afi), filter.Tokenizer().SaveToBytes());
-        EXPECT_FALSE(dir.Exists(QStringLiteral("Pravon.tfi")));
-        EXPECT_FALSE(dir.Exists(QStringLiteral("Pravon.dmy")));
-        TContentFilter again;
-        again.LoadAtStart(dir.Path());
-        EXPECT_EQ(again.WordsAtLoad(), 3);
+        // Grown: written through the temporary file and the swap, nothing left behind.
+        TCoreRun run(dir);
+        run.core.ContentFilter.LearnMail(Mail(QStringLiteral("zweite Nachricht"), QString()), false);
+        SaveOnExit(run.core);
+        EXPECT_EQ(dir.Read(afi), run.core.ContentFilter.Tokenizer().SaveToBytes());
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList({afi}));
     }
+    TCoreRun last(dir);
+    EXPECT_EQ(last.label, QStringLiteral("Die K.I. kennt 3 Begriffe"));
+}
+
+TEST(ContentFilterStore, LoadedSettingsReachTheFilter)
+{
+    TTempDir dir;
+    TCoreRun run(dir);
+    TOptions options;
+    options.GoodLeading = 7;
+    options.NoBad = 60; // beyond the setter's 1..49: refused, the old value stays
+    options.NoGood = 95;
+    options.NoGoodNoBad = 35;
+    ASSERT_TRUE(run.core.SettingsHooks.applyContentFilter);
+    run.core.SettingsHooks.applyContentFilter(options);
+    const TZNTokenizer& t = run.core.ContentFilter.Tokenizer();
+    EXPECT_EQ(t.GoodLeadFactor(), 7u);
+    EXPECT_EQ(t.NoBadEntryFactor(), 10u);
+    EXPECT_EQ(t.NoGoodEntryFactor(), 95u);
+    EXPECT_EQ(t.NoGoodNoBadEntryFactor(), 35u);
 }
 
 TEST(ContentFilterStore, ResetAsksAndDeletesTheTable)
@@ -203,7 +238,7 @@ TEST(ContentFilterStore, ResetAsksAndDeletesTheTable)
     TTempDir dir;
     TContentFilter filter;
     filter.LearnMail(Mail(QStringLiteral("etwas gelernt"), QString()), true);
-    filter.SaveOnExit(dir.Path());
+    filter.Tokenizer().SaveToFile(dir.File(QStringLiteral("Pravon.afi")));
     TRecordingUiPort port;
     port.answers.push_back({TDialogResult::No, false});
     EXPECT_FALSE(filter.AskAndReset(port, dir.Path()));

@@ -1,0 +1,28 @@
+#include "classify/ContentFilterWiring.h"
+
+#include "app/PravonCore.h"
+
+void WireContentFilter(TPravonCore& core)
+{
+    TContentFilter& filter = core.ContentFilter;
+    filter.SetPort(&core.Port());
+
+    auto previous = core.SettingsHooks.applyContentFilter;
+    core.SettingsHooks.applyContentFilter = [&filter, previous](const TOptions& options) {
+        if (previous)
+            previous(options);
+        filter.ApplyBrainSettings(options.GoodLeading, options.NoBad, options.NoGood, options.NoGoodNoBad);
+    };
+
+    core.ExitHooks.filterWordCount = [&filter] { return filter.Tokenizer().NumWordsLearned(); };
+    core.ExitHooks.saveFilter = [&filter](const QString& path) {
+        return filter.Tokenizer().SaveToFile(path);
+    };
+}
+
+QString LoadContentFilterAtStart(TPravonCore& core)
+{
+    core.ContentFilter.LoadAtStart(core.Dirs.DataDir);
+    core.ExitHooks.filterWordsAtLoad = core.ContentFilter.WordsAtLoad();
+    return core.ContentFilter.KnowledgeText();
+}

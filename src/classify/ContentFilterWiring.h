@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class TPravonCore;
+
+// Makes the core's content filter part of the run: it keeps the interface responsive through the core's
+// UI port, loading the settings pushes the "Brain" values into it, and the exit writes its table back
+// when it has grown. Call once after the core is created, before the settings are loaded.
+void WireContentFilter(TPravonCore& core);
+
+// The start-up step after the settings: loads "Pravon.afi" from the data folder when it exists and
+// remembers its size for the exit. Returns the text of the label "lblKI" ("Die K.I. kennt N Begriffe").
+QString LoadContentFilterAtStart(TPravonCore& core);
