@@ -19,8 +19,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                         .arg(path, file.errorString());
+            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString());
         return false;
     }
     return true;
@@ -35,9 +34,8 @@ bool MatchesAnywhere(const QRegularExpression& expression, const QString& text)
 
 bool TSenderList::Contains(const QString& entry) const
 {
-    return std::any_of(FItems.cbegin(), FItems.cend(), [&entry](const QString& item) {
-        return item.compare(entry, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(FItems.cbegin(), FItems.cend(),
+                       [&entry](const QString& item) { return item.compare(entry, Qt::CaseInsensitive) == 0; });
 }
 
 bool TSenderList::Add(const QString& entry)
@@ -89,8 +87,7 @@ bool TSenderList::LoadFromFile(const QString& path, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error =
-                QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString());
+            *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString());
         return false;
     }
     if (file.size() > kMaxFileSize) {
@@ -131,8 +128,7 @@ bool TSenderList::SaveToFile(const QString& target, const QString& temporary, co
 bool IsValidEmailAddress(const QString& text)
 {
     static const QRegularExpression expression(
-        QStringLiteral(
-            "(\\b([_a-z0-9-]+(\\.[_a-z0-9-]+)*)@([_a-z0-9-]+(\\.[_a-z0-9-]+)*)\\.([a-z]{2,3})\\b)"),
+        QStringLiteral("(\\b([_a-z0-9-]+(\\.[_a-z0-9-]+)*)@([_a-z0-9-]+(\\.[_a-z0-9-]+)*)\\.([a-z]{2,3})\\b)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     return MatchesAnywhere(expression, text);
 }
