@@ -26,3 +26,11 @@ QString LoadContentFilterAtStart(TPravonCore& core)
     core.ExitHooks.filterWordsAtLoad = core.ContentFilter.WordsAtLoad();
     return core.ContentFilter.KnowledgeText();
 }
+
+bool AskAndResetContentFilter(TPravonCore& core)
+{
+    if (!core.ContentFilter.AskAndReset(core.Port(), core.Dirs.DataDir))
+        return false;
+    core.ExitHooks.filterWordsAtLoad = 0;
+    return true;
+}

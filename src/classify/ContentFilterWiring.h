@@ -12,3 +12,7 @@ void WireContentFilter(TPravonCore& core);
 // The start-up step after the settings: loads "Pravon.afi" from the data folder when it exists and
 // remembers its size for the exit. Returns the text of the label "lblKI" ("Die K.I. kennt N Begriffe").
 QString LoadContentFilterAtStart(TPravonCore& core);
+
+// "Inhaltsfilter zurücksetzen": asks, and on "Ja" deletes the table file, forgets everything learned and
+// sets the remembered count to 0. Returns true when reset; the label then reads "Die K.I. kennt 0 Begriffe".
+bool AskAndResetContentFilter(TPravonCore& core);

@@ -211,8 +211,19 @@ TEST(ContentFilterStore, StartAndExitFollowTheGrowthRule)
         EXPECT_EQ(dir.Read(afi), run.core.ContentFilter.Tokenizer().SaveToBytes());
         EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList({afi}));
     }
+    {
+        // After a reset the file is gone and the remembered count is 0: the exit writes what is learned next.
+        TCoreRun run(dir);
+        EXPECT_EQ(run.label, QStringLiteral("Die K.I. kennt 3 Begriffe"));
+        run.port.answers.push_back({TDialogResult::Yes, false});
+        ASSERT_TRUE(AskAndResetContentFilter(run.core));
+        EXPECT_FALSE(dir.Exists(afi));
+        EXPECT_EQ(run.core.ExitHooks.filterWordsAtLoad, 0);
+        run.core.ContentFilter.LearnMail(Mail(QStringLiteral("neu"), QStringLiteral("danach")), true);
+        SaveOnExit(run.core);
+    }
     TCoreRun last(dir);
-    EXPECT_EQ(last.label, QStringLiteral("Die K.I. kennt 3 Begriffe"));
+    EXPECT_EQ(last.label, QStringLiteral("Die K.I. kennt 1 Begriffe"));
 }
 
 TEST(ContentFilterStore, LoadedSettingsReachTheFilter)
