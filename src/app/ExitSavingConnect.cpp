@@ -1,0 +1,25 @@
+#include "app/ExitSavingConnect.h"
+
+#include "app/PravonCore.h"
+#include "classify/FriendFoeLists.h"
+
+#include <QFile>
+
+namespace {
+TExitSaveList ListHooks(const TSenderList& list)
+{
+    TExitSaveList hooks;
+    hooks.isEmpty = [&list] { return list.IsEmpty(); };
+    hooks.saveToFile = [&list](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(list.ToBytes()) >= 0 && file.flush();
+    };
+    return hooks;
+}
+} // namespace
+
+void ConnectFriendFoeLists(TPravonCore& core, TFriendFoeLists& lists)
+{
+    core.ExitHooks.foeList = ListHooks(lists.FFoes);
+    core.ExitHooks.friendList = ListHooks(lists.FFriends);
+}
