@@ -3,6 +3,7 @@
 #include "app/Directories.h"
 #include "app/ExitSaveHooks.h"
 #include "classify/ContentFilter.h"
+#include "classify/FilterRule.h"
 #include "model/TAccount.h"
 #include "model/TMailEvent.h"
 #include "storage/IniFile.h"
@@ -84,6 +85,10 @@ public:
     // --- POP3 client ---
 
     // --- Rules ---
+    TFilterRules FRules;
+    bool FRuleSoundsMuted = false;   // set per account check; a sound rule on an old message sets it too
+    QString FImportantMailsHtml;     // the "Wichtig" popup of the account being checked
+    QString FLogFileName;            // the log file while "Protokolldatei erstellen" is on, else empty
 
     // --- Content filter ---
     // The learning content filter with its token filter and table file (WireContentFilter).

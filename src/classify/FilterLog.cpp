@@ -1,0 +1,20 @@
+#include "classify/FilterLog.h"
+
+#include "integration/LogBook.h"
+#include "model/DateText.h"
+
+QString FilterEventLine(const QDateTime& when, const QString& kind, const QString& detail,
+                        const QString& accountName, const QString& subject, const QString& sender)
+{
+    const QChar blank = QLatin1Char(' ');
+    return DateText::FormatDateTime(when) + blank + kind + blank + detail + blank + sender + blank + subject +
+           blank + accountName;
+}
+
+bool LogFilterEvent(TUiPort& port, const QString& logFile, const QString& kind, const QString& detail,
+                    const QString& accountName, const QString& subject, const QString& sender, QString* error)
+{
+    const QString line =
+        FilterEventLine(QDateTime::currentDateTime(), kind, detail, accountName, subject, sender);
+    return LogBook::WriteLog(port, logFile, line, LogBook::kImageEvent, LogBook::Plain, false, {}, error);
+}

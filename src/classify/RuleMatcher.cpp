@@ -1,0 +1,110 @@
+#include "classify/RuleMatcher.h"
+
+#include "classify/FilterRule.h"
+#include "classify/RegexCache.h"
+#include "classify/WildcardExpression.h"
+#include "model/TextCodec.h"
+#include "platform/PortablePath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+constexpr int kKeywordCacheLimit = 256;
+
+bool Contains(const QString& text, const QString& pattern)
+{
+    return !pattern.isEmpty() && text.contains(pattern, Qt::CaseInsensitive);
+}
+
+bool IsExistingFile(const QString& path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return false;
+    const QFileInfo info(path);
+    return info.isFile() && info.dir().exists();
+}
+} // namespace
+
+bool MatchPattern(const QString& text, int comparison, const QString& pattern, int nearWindow)
+{
+    switch (comparison) {
+    case RuleCompare::Contains:
+        return Contains(text, pattern);
+    case RuleCompare::Equals:
+        return text.compare(pattern, Qt::CaseInsensitive) == 0;
+    case RuleCompare::IsEmpty:
+        return text.isEmpty();
+    case RuleCompare::NotContains:
+        return !Contains(text, pattern);
+    case RuleCompare::Expression:
+        return MatchWildcardExpression(text, pattern, nearWindow);
+    case RuleCompare::Regex:
+        return RegexCache::Matches(text, pattern);
+    default:
+        return false;
+    }
+}
+
+bool MatchRule(const QString& text, int comparison, const QString& patternText,
+               const TRuleMatchOptions& options)
+{
+    const QString file = KeywordFile::Resolve(patternText, options.portableProgramDir);
+    if (file.isEmpty())
+        return MatchPattern(text, comparison, patternText, options.nearWindow);
+    QStringList lines;
+    if (!KeywordFile::Lines(file, &lines))
+        return false;
+    for (const QString& line : lines) {
+        if (MatchPattern(text, comparison, line, options.nearWindow))
+            return true;
+    }
+    return false;
+}
+
+namespace KeywordFile {
+
+QString Resolve(const QString& patternText, const QString& portableProgramDir)
+{
+    if (IsExistingFile(patternText))
+        return patternText;
+    if (!portableProgramDir.isEmpty() && QDir::isAbsolutePath(patternText)) {
+        const QString adjusted = AdjustPortablePath(patternText, portableProgramDir);
+        if (adjusted != patternText && IsExistingFile(adjusted))
+            return adjusted;
+    }
+    return {};
+}
+
+bool Lines(const QString& path, QStringList* lines)
+{
+    // The file is read on every test, so a change is seen at once even within one clock tick; only the
+    // decoding is kept for unchanged content.
+    struct TEntry
+    {
+        QByteArray content;
+        QStringList lines;
+    };
+    thread_local QHash<QString, TEntry> cache;
+
+    QFile file(path);
+    if (file.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.read(kMaxFileSize + 1);
+    if (content.size() > kMaxFileSize || file.error() != QFileDevice::NoError)
+        return false;
+    const auto it = cache.constFind(path);
+    if (it != cache.constEnd() && it->content == content) {
+        *lines = it->lines;
+        return true;
+    }
+    *lines = TextCodec::DecodeFileLines(content);
+    if (cache.size() >= kKeywordCacheLimit)
+        cache.clear();
+    cache.insert(path, TEntry{content, *lines});
+    return true;
+}
+
+} // namespace KeywordFile
