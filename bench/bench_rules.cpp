@@ -29,6 +29,7 @@ public:
     void ShowPopup(const QString&, const QString&, TPopupPreset) override {}
     bool MailPageInFront() const override { return true; }
     void BringToFront() override {}
+    void ShowSettingHint(TSettingHint, bool) override {}
     TDialogAnswer ShowDialog(const TDialogRequest&) override { return {}; }
     bool PromptPassword(const QString&, const QString&, QString*) override { return false; }
     bool PromptNewPassword(const QString&, QString*) override { return false; }

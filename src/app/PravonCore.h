@@ -86,9 +86,8 @@ public:
 
     // --- Rules ---
     TFilterRules FRules;
-    bool FRuleSoundsMuted = false;   // set per account check; a sound rule on an old message sets it too
-    QString FImportantMailsHtml;     // the "Wichtig" popup of the account being checked
-    QString FLogFileName;            // the log file while "Protokolldatei erstellen" is on, else empty
+    bool FRuleSoundsMuted = false; // set per account check; a sound rule on an old message sets it too
+    QString FImportantMailsHtml;   // the "Wichtig" popup of the account being checked
 
     // --- Content filter ---
     // The learning content filter with its token filter and table file (WireContentFilter).

@@ -1,5 +1,6 @@
 #include "classify/FilterLog.h"
 
+#include "app/PravonCore.h"
 #include "integration/LogBook.h"
 #include "model/DateText.h"
 
@@ -17,4 +18,15 @@ bool LogFilterEvent(TUiPort& port, const QString& logFile, const QString& kind, 
     const QString line =
         FilterEventLine(QDateTime::currentDateTime(), kind, detail, accountName, subject, sender);
     return LogBook::WriteLog(port, logFile, line, LogBook::kImageEvent, LogBook::Plain, false, {}, error);
+}
+
+QString LogFileName(const TPravonCore& core)
+{
+    return core.Options.Log ? core.Dirs.ProgramNamedDataFile(QStringLiteral(".log")) : QString();
+}
+
+bool LogFilterEvent(TPravonCore& core, const QString& kind, const QString& detail, const QString& accountName,
+                    const QString& subject, const QString& sender, QString* error)
+{
+    return LogFilterEvent(core.Port(), LogFileName(core), kind, detail, accountName, subject, sender, error);
 }

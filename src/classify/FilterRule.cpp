@@ -1,6 +1,5 @@
 #include "classify/FilterRule.h"
 
-#include "classify/RuleSender.h"
 #include "model/TMailInformation.h"
 
 #include <array>
@@ -72,9 +71,9 @@ QString AreaText(const TMailInformation& mail, int area)
     case RuleArea::To:
         return mail.MailTo;
     case RuleArea::FromName:
-        return MailFromName(mail);
+        return mail.FromName();
     case RuleArea::FromAddress:
-        return MailFromAddress(mail);
+        return mail.FromAddress();
     case RuleArea::Body:
         return mail.Body;
     case RuleArea::Attachment: {

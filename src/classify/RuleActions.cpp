@@ -3,7 +3,6 @@
 #include "app/PravonCore.h"
 #include "classify/FilterLog.h"
 #include "classify/RuleMatcher.h"
-#include "classify/RuleSender.h"
 #include "model/TMailInformation.h"
 #include "platform/CommandLine.h"
 #include "platform/PortablePath.h"
@@ -20,7 +19,7 @@ void Log(TPravonCore& core, const TRuleRun& run, const TMailInformation& mail, c
          const QString& detail, const QString& sender)
 {
     // A log file that cannot be written must not stop classification.
-    LogFilterEvent(core.Port(), core.FLogFileName, kind, detail, run.accountName, mail.Subject, sender);
+    LogFilterEvent(core, kind, detail, run.accountName, mail.Subject, sender);
 }
 
 // A new private file in the temporary folder holding text; its path, or empty when it could not be made.
@@ -73,9 +72,9 @@ void PerformRuleActions(TPravonCore& core, const TFilterRule& rule, TMailInforma
 {
     if (!rule.Sound.isEmpty()) {
         if (mail.New) {
-            if (!core.FRuleSoundsMuted && !run.noSounds && QFileInfo::exists(rule.Sound))
+            if (!core.FRuleSoundsMuted && !core.Options.NoSounds && QFileInfo::exists(rule.Sound))
                 core.EnqueueEvent(TMailEvent{TMailEvent::PlaySound, rule.Sound, {}, {}, {}});
-            Log(core, run, mail, QStringLiteral("Signal"), rule.Name, MailFromAddress(mail));
+            Log(core, run, mail, QStringLiteral("Signal"), rule.Name, mail.FromAddress());
         } else {
             core.FRuleSoundsMuted = true;
         }
@@ -93,13 +92,13 @@ void PerformRuleActions(TPravonCore& core, const TFilterRule& rule, TMailInforma
         } else if (std::find(core.FPendingDeletes.begin(), core.FPendingDeletes.end(), number) ==
                    core.FPendingDeletes.end()) {
             core.AddPendingDelete(number);
-            Log(core, run, mail, QStringLiteral("LÖSCHEN"), rule.Name, MailFromAddress(mail));
+            Log(core, run, mail, QStringLiteral("LÖSCHEN"), rule.Name, mail.FromAddress());
         }
     }
 
     if (!rule.Program.isEmpty() && mail.New) {
         RunRuleProgram(rule, mail, core.Dirs.ProgramDir);
-        Log(core, run, mail, QStringLiteral("AUSFÜHREN"), rule.Name, MailFromName(mail));
+        Log(core, run, mail, QStringLiteral("AUSFÜHREN"), rule.Name, mail.FromName());
     }
 
     if (rule.Important && mail.New) {
@@ -107,14 +106,14 @@ void PerformRuleActions(TPravonCore& core, const TFilterRule& rule, TMailInforma
         // Sender and subject come from outside: escaped, so they stay text in the popup.
         core.FImportantMailsHtml +=
             QStringLiteral("<a href=\"%1,%2\">").arg(run.accountIndex + 1).arg(run.mailIndex + 1) +
-            MailFromAddress(mail).toHtmlEscaped() + QStringLiteral("</a><br>") +
-            mail.Subject.toHtmlEscaped() + QStringLiteral("<br>");
-        Log(core, run, mail, QStringLiteral("WICHTIG"), rule.Name, MailFromAddress(mail));
+            mail.FromAddress().toHtmlEscaped() + QStringLiteral("</a><br>") + mail.Subject.toHtmlEscaped() +
+            QStringLiteral("<br>");
+        Log(core, run, mail, QStringLiteral("WICHTIG"), rule.Name, mail.FromAddress());
     }
 
     if (rule.Spam) {
         mail.RuleSpamPoints += rule.Points;
-        Log(core, run, mail, QStringLiteral("SPAM"), rule.Name, MailFromAddress(mail));
+        Log(core, run, mail, QStringLiteral("SPAM"), rule.Name, mail.FromAddress());
     }
 }
 

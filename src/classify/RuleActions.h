@@ -13,7 +13,6 @@ struct TRuleRun
     int accountIndex = 0; // 0-based
     int mailIndex = 0;    // 0-based; the message number on the server is mailIndex + 1
     QString accountName;
-    bool noSounds = false; // "Keine Sounds"
 };
 
 // The rule stage of classification: every active rule in list order is tested against the text of its

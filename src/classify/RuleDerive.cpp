@@ -2,7 +2,6 @@
 
 #include "app/PravonCore.h"
 #include "app/UiPort.h"
-#include "classify/RuleSender.h"
 #include "classify/RulesFile.h"
 #include "model/TMailInformation.h"
 
@@ -60,7 +59,7 @@ QString ValueOf(int area, const TMailInformation& mail)
 {
     switch (area) {
     case RuleArea::FromAddress:
-        return MailFromAddress(mail).trimmed();
+        return mail.FromAddress().trimmed();
     case RuleArea::Subject:
         return mail.Subject.trimmed();
     default:
@@ -140,24 +139,24 @@ bool OpensEditor(int kind)
 
 } // namespace RuleDerive
 
-bool DeriveRule(TPravonCore& core, int kind, const TMailInformation& mail, int spamPointLimit)
+bool DeriveRule(TPravonCore& core, int kind, const TMailInformation& mail)
 {
     TFilterRule rule;
-    if (!RuleDerive::MakeRule(kind, mail, spamPointLimit, &rule))
+    if (!RuleDerive::MakeRule(kind, mail, core.Options.SpamPointLimit, &rule))
         return false;
     core.FRules.push_back(rule);
     SaveRules(core);
     return true;
 }
 
-bool DeriveRuleAsk(TPravonCore& core, int kind, const TMailInformation* mail, int spamPointLimit)
+bool DeriveRuleAsk(TPravonCore& core, int kind, const TMailInformation* mail)
 {
     if (!mail) {
         core.Port().ShowError(QStringLiteral("<b>Keine Nachricht ausgewählt!</b>"));
         return false;
     }
     TFilterRule rule;
-    if (!RuleDerive::MakeRule(kind, *mail, spamPointLimit, &rule))
+    if (!RuleDerive::MakeRule(kind, *mail, core.Options.SpamPointLimit, &rule))
         return false;
     if (core.Port().AskQuestion(RuleDerive::Question(kind, rule.Text)) != TDialogResult::Yes)
         return false;

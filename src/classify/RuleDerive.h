@@ -22,9 +22,9 @@ bool OpensEditor(int kind);
 
 } // namespace RuleDerive
 
-// Appends the rule for the message and saves the rules file at once; errors are ignored. True when a rule
-// was appended.
-bool DeriveRule(TPravonCore& core, int kind, const TMailInformation& mail, int spamPointLimit);
+// Appends the rule for the message (spam kinds: points = the spam point limit now) and saves the rules file
+// at once; errors are ignored. True when a rule was appended.
+bool DeriveRule(TPravonCore& core, int kind, const TMailInformation& mail);
 // The same after asking the user; without a message "Keine Nachricht ausgewählt!" is shown. True when a
 // rule was appended (the caller then shows the editor for RuleDerive::OpensEditor kinds).
-bool DeriveRuleAsk(TPravonCore& core, int kind, const TMailInformation* mail, int spamPointLimit);
+bool DeriveRuleAsk(TPravonCore& core, int kind, const TMailInformation* mail);

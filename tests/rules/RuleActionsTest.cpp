@@ -161,7 +161,7 @@ TEST(RuleActions, SoundsNeedANewMessageAndUnmutedSounds)
         TRuleFixture f;
         f.mail.New = c.isNew;
         f.core.FRuleSoundsMuted = c.muted;
-        f.run.noSounds = c.noSounds;
+        f.core.Options.NoSounds = c.noSounds;
         f.AddRule(QStringLiteral("Ton"), 2, 0, QStringLiteral("gewinn")).Sound =
             c.exists ? wav : dir.File(QStringLiteral("missing.wav"));
         ApplyRules(f.core, f.mail, f.run);
@@ -193,6 +193,22 @@ TEST(RuleActions, ImportantEntryKeepsMessageTextAsText)
     ApplyRules(f.core, f.mail, f.run);
     EXPECT_EQ(f.core.FImportantMailsHtml,
               QStringLiteral("<a href=\"2,5\">max@example.com</a><br>&lt;img src=x&gt; &amp; mehr<br>"));
+}
+
+TEST(RuleActions, EventsReachTheLogFileWhenLoggingIsOn)
+{
+    TRuleFixture f;
+    TTempDir dir;
+    f.core.Dirs.DataDir = dir.Path() + QLatin1Char('/');
+    f.core.Dirs.ProgramName = QStringLiteral("Pravon");
+    f.AddRule(QStringLiteral("Punkte"), 2, 0, QStringLiteral("gewinn")).Spam = true;
+    ApplyRules(f.core, f.mail, f.run);
+    EXPECT_FALSE(dir.Exists(QStringLiteral("Pravon.log")));
+    f.core.Options.Log = true;
+    ApplyRules(f.core, f.mail, f.run);
+    const QList<QByteArray> lines = dir.Read(QStringLiteral("Pravon.log")).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].endsWith(" SPAM Punkte max@example.com Gewinn Privat")) << lines[1].constData();
 }
 
 TEST(FilterLog, LineAndLogFile)

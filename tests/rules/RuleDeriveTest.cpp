@@ -26,6 +26,7 @@ struct TDeriveFixture
         mail.From = QStringLiteral("Shop <angebote@shop.example>");
         mail.Subject = QStringLiteral("  Nur heute: <b>50%</b> ");
         mail.MailTo = QStringLiteral("ich@example.com");
+        core.Options.SpamPointLimit = 120;
     }
 
     TFilterRules Saved() const
@@ -59,7 +60,7 @@ TEST(DeriveRule, KindsGiveAreaActionAndPoints)
     };
     for (const TCase& c : cases) {
         TDeriveFixture f;
-        ASSERT_TRUE(DeriveRule(f.core, c.kind, f.mail, 120)) << c.kind;
+        ASSERT_TRUE(DeriveRule(f.core, c.kind, f.mail)) << c.kind;
         ASSERT_EQ(f.core.FRules.size(), 1u);
         const TFilterRule& rule = f.core.FRules.back();
         EXPECT_EQ(rule.Name, QStringLiteral("Regel für ") + c.value) << c.kind;
@@ -83,26 +84,26 @@ TEST(DeriveRule, SenderKindsNeedASenderAndEveryRowGetsItsRule)
     TDeriveFixture f;
     TMailInformation anonymous;
     for (int kind : {1, 2, 3})
-        EXPECT_FALSE(DeriveRule(f.core, kind, anonymous, 100)) << kind;
-    EXPECT_FALSE(DeriveRule(f.core, 0, f.mail, 100));
-    EXPECT_FALSE(DeriveRule(f.core, 10, f.mail, 100));
+        EXPECT_FALSE(DeriveRule(f.core, kind, anonymous)) << kind;
+    EXPECT_FALSE(DeriveRule(f.core, 0, f.mail));
+    EXPECT_FALSE(DeriveRule(f.core, 10, f.mail));
     EXPECT_TRUE(f.core.FRules.empty());
     // Two ticked rows with the same sender give two rules.
-    EXPECT_TRUE(DeriveRule(f.core, 2, f.mail, 100));
-    EXPECT_TRUE(DeriveRule(f.core, 2, f.mail, 100));
+    EXPECT_TRUE(DeriveRule(f.core, 2, f.mail));
+    EXPECT_TRUE(DeriveRule(f.core, 2, f.mail));
     EXPECT_EQ(f.Saved().size(), 2u);
 }
 
 TEST(DeriveRuleAsk, AsksAndCreatesOnlyOnYes)
 {
     TDeriveFixture f;
-    EXPECT_FALSE(DeriveRuleAsk(f.core, 1, nullptr, 100));
+    EXPECT_FALSE(DeriveRuleAsk(f.core, 1, nullptr));
     ASSERT_EQ(f.port.dialogs.size(), 1u);
     EXPECT_EQ(f.port.dialogs[0].message, QStringLiteral("<b>Keine Nachricht ausgewählt!</b>"));
 
     f.port.dialogs.clear();
     f.port.answers.push_back({TDialogResult::No, false});
-    EXPECT_FALSE(DeriveRuleAsk(f.core, 1, &f.mail, 100));
+    EXPECT_FALSE(DeriveRuleAsk(f.core, 1, &f.mail));
     EXPECT_TRUE(f.core.FRules.empty());
     ASSERT_EQ(f.port.dialogs.size(), 1u);
     EXPECT_EQ(f.port.dialogs[0].title, QStringLiteral("Halvenstor Pravon - Frage"));
@@ -111,7 +112,7 @@ TEST(DeriveRuleAsk, AsksAndCreatesOnlyOnYes)
                              "von angebote@shop.example als Spam markiert?"));
 
     f.port.answers.push_back({TDialogResult::Yes, false});
-    EXPECT_TRUE(DeriveRuleAsk(f.core, 6, &f.mail, 100));
+    EXPECT_TRUE(DeriveRuleAsk(f.core, 6, &f.mail));
     EXPECT_EQ(
         f.port.dialogs.back().message,
         QStringLiteral(
