@@ -88,6 +88,20 @@ void TContentFilter::KeepResponsive()
 void TContentFilter::BayesTokenFound(QStringView token, bool& addToTokens)
 {
     KeepResponsive();
+    // Plain ASCII tokens without a digit and without a lower-case letter directly followed by an upper-case
+    // one cannot match either rejecting pattern; most words end here without a regular expression.
+    bool ascii = true, digit = false, lowerUpper = false;
+    for (qsizetype i = 0; i < token.size() && ascii; ++i) {
+        const char16_t u = token[i].unicode();
+        ascii = u < 0x80;
+        digit = digit || (u >= '0' && u <= '9');
+        lowerUpper = lowerUpper || (u >= 'a' && u <= 'z' && i + 1 < token.size() && token[i + 1] >= u'A' &&
+                                    token[i + 1] <= u'Z');
+    }
+    if (ascii && !digit && !lowerUpper) {
+        addToTokens = true;
+        return;
+    }
     ToUtf8(token, FTokenBytes);
     const char* bytes = FTokenBytes.data();
     const size_t size = FTokenBytes.size();
