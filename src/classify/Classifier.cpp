@@ -1,0 +1,351 @@
+#include "classify/Classifier.h"
+
+#include "app/PravonCore.h"
+#include "app/UiPort.h"
+#include "classify/ContentFilter.h"
+#include "classify/FilterLog.h"
+#include "classify/FilterRule.h"
+#include "classify/RuleActions.h"
+#include "classify/RuleMatcher.h"
+#include "integration/LogBook.h"
+#include "model/TMailInformation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QString kPause = QStringLiteral("<silence msec=\"500\"/>");
+} // namespace
+
+TClassifier::TClassifier(TPravonCore& core, TContentFilter& contentFilter)
+    : Lists(core.Port(), [this] { ClassifyAll(Stage::FriendFoe); }), FCore(core), FContent(contentFilter),
+      FResolver({}, [&core] { core.Port().PumpMessages(); }),
+      FBlocklists(FResolver, [&core](const QString& warning) {
+          LogBook::WriteLog(core.Port(), LogFileName(core), warning, LogBook::kImageWarning,
+                            LogBook::Warning);
+      })
+{
+}
+
+void TClassifier::SetResolverOptions(const TDnsResolverOptions& options)
+{
+    FResolver = TDnsResolver(options, [this] { FCore.Port().PumpMessages(); });
+}
+
+void TClassifier::Log(const TMailInformation& mail, const QString& accountName, const QString& kind,
+                      const QString& detail)
+{
+    LogFilterEvent(FCore, kind, detail, accountName, mail.Subject, mail.From);
+}
+
+QString AnnouncementText(const QString& accountName, const TMailInformation& mail, bool foeVariant)
+{
+    QString sender = mail.FromName();
+    if (sender.isEmpty())
+        sender = mail.FromAddress();
+    if (sender.isEmpty())
+        sender = QStringLiteral("Keine Angabe");
+    sender.replace(QLatin1Char('@'), kPause + QStringLiteral(" äd ") + kPause + QLatin1Char(' '));
+    return QStringLiteral("Postfach ") + kPause + QLatin1Char(' ') + accountName + kPause +
+           QStringLiteral(" Nachricht von: ") +
+           (foeVariant ? QStringLiteral("\\pau=500\\ ") : kPause + QLatin1Char(' ')) + sender + kPause +
+           QStringLiteral(" Betreff ") + kPause + mail.Subject;
+}
+
+void TClassifier::Announce(TMailInformation& mail, const QString& accountName, int stages, bool announce,
+                           bool foeVariant)
+{
+    if (stages != Stage::All || !announce || mail.AlreadyRead)
+        return;
+    mail.AlreadyRead = true;
+    TMailEvent event;
+    event.EventKind = TMailEvent::SpeakText;
+    event.EventText = AnnouncementText(accountName, mail, foeVariant);
+    FCore.EnqueueEvent(event);
+}
+
+bool TClassifier::SignatureContains(const QString& text, const QString& pattern) const
+{
+    TRuleMatchOptions options;
+    if (FCore.Dirs.IsPortable)
+        options.portableProgramDir = FCore.Dirs.ProgramDir;
+    return MatchRule(text, RuleCompare::Contains, pattern, options);
+}
+
+void TClassifier::LearnAsSpamIfDue(TMailInformation& mail, const QString& accountName, bool externalSpam)
+{
+    const TOptions& options = FCore.Options;
+    const bool qualifies = (externalSpam || mail.SpamPoints() >= options.SpamPointLimit) &&
+                           mail.BayesPoints() <= options.BayesLimit;
+    if (!qualifies || !options.Autolearn)
+        return;
+    FContent.LearnMail(mail, false);
+    const int score = FContent.Judge(mail);
+    if (showKnowledge)
+        showKnowledge(FContent.KnowledgeText());
+    mail.SetBayesPoints(score);
+    if (score >= options.BayesLimit)
+        Log(mail, accountName, QStringLiteral("Intelligenter Filter"),
+            QStringLiteral("Spamwahrscheinlichkeit über Limit"));
+}
+
+void TClassifier::ClassifyMail(int accountIndex, int mailIndex, int stages, bool announce)
+{
+    TAccount* account = FCore.AccountByNumber(accountIndex + 1);
+    TMailInformation* found = account ? account->Mails.Items(mailIndex) : nullptr;
+    if (!found)
+        return;
+    TMailInformation& mail = *found;
+    const TOptions& options = FCore.Options;
+    const QString accountName = account->AccountName;
+    const int limit = options.SpamPointLimit;
+    const int number = mailIndex + 1;
+
+    FCore.Port().PumpMessages();
+
+    if (stages & Stage::Rules) {
+        mail.RuleSpamPoints = 0;
+        mail.RuleList.clear();
+        mail.Important = false;
+    }
+    if (stages & Stage::External) {
+        mail.ExternSpamPoints = 0;
+        mail.ExternBlackListed = false;
+    }
+    if (stages & Stage::FriendFoe) {
+        mail.BlackListed = false;
+        mail.FriendListed = false;
+        mail.FoeSpamPoints = 0;
+    }
+    if (stages & Stage::Content)
+        mail.SetBayesPoints(0);
+
+    if ((stages & Stage::FriendFoe) && options.FriendFoe) {
+        const QString address = mail.FromAddress();
+        bool foe = Lists.IsFoe(address);
+        const bool isFriend = Lists.IsFriend(address);
+        if (foe && isFriend)
+            foe = false; // a friend entry wins
+        if (foe)
+            mail.RuleList.append(QStringLiteral("Absender in Blacklist"));
+        else if (isFriend)
+            mail.RuleList.append(QStringLiteral("Absender in Whitelist"));
+
+        const bool treatedAsFoe = foe || (options.NoneIsFoe && !isFriend);
+        if (treatedAsFoe && !address.isEmpty()) {
+            mail.BlackListed = true;
+            if (options.BlackListedSpam) {
+                mail.Spam = true;
+                mail.FoeSpamPoints = limit + 1;
+                Announce(mail, accountName, stages, announce, true);
+                return;
+            }
+            const auto& pending = FCore.FPendingDeletes;
+            if (std::find(pending.begin(), pending.end(), number) == pending.end()) {
+                if (mail.IsProtected) {
+                    Log(mail, accountName, QStringLiteral("DELETE"),
+                        QStringLiteral("BlackList <-- Protected"));
+                } else {
+                    FCore.AddPendingDelete(number);
+                    Log(mail, accountName, QStringLiteral("DELETE"), QStringLiteral("BlackList"));
+                }
+            }
+        }
+        if (isFriend) {
+            mail.IsVirus = false;
+            mail.FriendListed = true;
+            mail.FoeSpamPoints = 0;
+            if (!options.RulesForFriends) {
+                Log(mail, accountName, QStringLiteral("FRIEND"), QStringLiteral("WhiteList"));
+                if (options.Autolearn) {
+                    FContent.LearnMail(mail, true);
+                    if (showKnowledge)
+                        showKnowledge(FContent.KnowledgeText());
+                }
+                Announce(mail, accountName, stages, announce, false);
+                return;
+            }
+        }
+    }
+
+    QString raw;
+    bool externalSpam = false;
+    if (stages & Stage::External) {
+        QString listedBy;
+        if (options.BlacklistActivated)
+            listedBy = FBlocklists.CheckHeader(mail.FullHeader, options.BlocklistServers);
+        raw = mail.RawMail.join(QString());
+        raw.remove(QLatin1Char('\r'));
+        raw.remove(QLatin1Char('\n'));
+        bool bySignature = false;
+        if (listedBy.isEmpty() && options.BlacklistSignatur) {
+            const auto contains = [this](const QString& text, const QString& pattern) {
+                return SignatureContains(text, pattern);
+            };
+            if (FSignatures.FindIn(raw, QLatin1Char('S'), contains)) {
+                bySignature = true;
+                listedBy = QStringLiteral("Halvenstor Signaturdatei");
+            }
+        }
+        mail.ExternBlackListed = false;
+        if (!listedBy.isEmpty()) {
+            const QString source =
+                bySignature ? QStringLiteral("Halvenstor Signature") : QStringLiteral("Blacklisted");
+            if (options.BlacklistPoints) {
+                mail.ExternSpamPoints = options.NoPoints;
+                Log(mail, accountName, QStringLiteral("Extern Listed"),
+                    source + QStringLiteral(" -->Spampoints"));
+            } else {
+                mail.ExternSpamPoints = limit + 1;
+                mail.Spam = true;
+                externalSpam = true;
+                Log(mail, accountName, QStringLiteral("Extern Listed"), source + QStringLiteral(" -->Spam"));
+            }
+            mail.ExternBlackListed = true;
+            mail.RuleList.append(QStringLiteral("Extern als Spamquelle gelistet\r\ndurch: ") + listedBy);
+        }
+    }
+
+    const bool contentOn = (stages & Stage::Content) && options.AIFilter;
+    if (contentOn) {
+        const int score = FContent.Judge(mail);
+        mail.SetBayesPoints(score);
+        mail.RuleList.append(QStringLiteral("Intelligenter Filter\r\nSpamwahrscheinlichkeit bei ") +
+                             QString::number(score));
+        if (score >= options.BayesLimit)
+            Log(mail, accountName, QStringLiteral("Intelligenter Filter"),
+                QStringLiteral("Spamwahrscheinlichkeit über Limit"));
+    }
+
+    if ((stages & Stage::Rules) && options.UseRules) {
+        TRuleRun run;
+        run.accountIndex = accountIndex;
+        run.mailIndex = mailIndex;
+        run.accountName = accountName;
+        ApplyRules(FCore, mail, run);
+    }
+
+    if (options.VirusActive) {
+        bool attachmentHit = false;
+        for (const QString& pattern : AttachmentPatterns::Split(options.VirusSignatur)) {
+            for (const QString& name : std::as_const(mail.Attachments)) {
+                if (MatchPattern(name, RuleCompare::Expression, pattern,
+                                 NearWindowForArea(RuleArea::Attachment))) {
+                    mail.IsVirus = true;
+                    mail.RuleList.append(QStringLiteral("Mail enthält Dateianhang ") + name);
+                    attachmentHit = true;
+                    break;
+                }
+            }
+            if (attachmentHit)
+                break;
+        }
+        if (!attachmentHit) {
+            const auto contains = [this](const QString& text, const QString& pattern) {
+                return SignatureContains(text, pattern);
+            };
+            if (const TSignatureList::Entry* entry = FSignatures.FindIn(raw, QLatin1Char('V'), contains)) {
+                mail.IsVirus = true;
+                mail.RuleList.append(QStringLiteral("Mail enthält verdächtigen Inhalt ") + entry->line);
+                return;
+            }
+        }
+    }
+
+    if (contentOn)
+        LearnAsSpamIfDue(mail, accountName, externalSpam);
+
+    if (mail.SpamPoints() >= limit)
+        mail.Spam = true;
+    Announce(mail, accountName, stages, announce, false);
+}
+
+void TClassifier::ClassifyAll(int stages)
+{
+    for (int a = 0; a < FCore.AccountCount(); ++a) {
+        const TAccount* account = FCore.AccountByNumber(a + 1);
+        for (int m = 0; m < account->Mails.Count(); ++m)
+            ClassifyMail(a, m, stages, true);
+    }
+    if (refreshMailList)
+        refreshMailList();
+}
+
+void TClassifier::ReapplyAllFilters()
+{
+    TUiPort& port = FCore.Port();
+    int total = 0;
+    for (int a = 1; a <= FCore.AccountCount(); ++a)
+        total += FCore.AccountByNumber(a)->Mails.Count();
+    port.SetBusyCursor(true);
+    port.ShowProgress(QString(), 0, 100);
+    int done = 0;
+    for (int a = 0; a < FCore.AccountCount(); ++a) {
+        const TAccount* account = FCore.AccountByNumber(a + 1);
+        for (int m = 0; m < account->Mails.Count(); ++m) {
+            ClassifyMail(a, m, Stage::All, false);
+            ++done;
+            port.ShowProgress(QString(), static_cast<int>(std::lround(done * 100.0 / total)), 100);
+            port.PumpMessages();
+        }
+    }
+    port.SetBusyCursor(false);
+    port.ShowProgress(QString(), 0, 0);
+    if (refreshMailList)
+        refreshMailList();
+}
+
+void TClassifier::ShowHowRated(const TMailInformation* focused, int selectedRows)
+{
+    if (!focused) {
+        FCore.Port().ShowError(QStringLiteral("<b>Keine Nachricht ausgewählt!</b>"));
+        return;
+    }
+    if (selectedRows != 1)
+        return;
+    TDialogRequest request;
+    request.title = QStringLiteral("Halvenstor Pravon");
+    request.message = focused->RuleList.join(QStringLiteral("\r\n"));
+    request.buttons = DialogButton::OK;
+    request.icon = TDialogIcon::None;
+    FCore.Port().ShowDialog(request);
+}
+
+TVerdictLabel VerdictLabel(TMailInformation& mail, int spamPointLimit, int bayesLimit, bool contentFilterOn)
+{
+    TVerdictLabel label;
+    if (mail.Important) {
+        label.text = QStringLiteral("Wichtig");
+        label.image = 4;
+    }
+    if (mail.SpamPoints() >= spamPointLimit) {
+        label.text = QStringLiteral("Filter");
+        label.image = 16;
+        mail.Spam = true;
+    }
+    if (contentFilterOn && mail.BayesPoints() >= bayesLimit) {
+        label.text = QStringLiteral("K.I. Filter");
+        label.image = 16;
+        mail.Spam = true;
+    }
+    if (mail.BlackListed) {
+        label.text = QStringLiteral("Feind!!");
+        label.image = 17;
+    }
+    if (mail.ExternBlackListed)
+        label.text = QStringLiteral("Extern gelistet!!");
+    if (mail.FriendListed) {
+        label.text = QStringLiteral("Freund!!");
+        label.image = 7;
+    }
+    if (label.text.isEmpty())
+        label.text = QStringLiteral("OK???");
+    if (mail.IsProtected)
+        label.image = 10;
+    if (!mail.IsProtected && !mail.FriendListed && mail.IsVirus) {
+        label.text = QStringLiteral("Virus???");
+        label.image = 18;
+    }
+    label.newPrefix = mail.New;
+    return label;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "classify/Blocklists.h"
+#include "classify/FriendFoeLists.h"
+#include "classify/Signatures.h"
+#include "platform/DnsResolver.h"
+
+#include <QString>
+#include <functional>
+
+class TContentFilter;
+class TMailInformation;
+class TPravonCore;
+
+// The stages a classification call runs; 15 runs them all.
+namespace Stage {
+constexpr int Rules = 1;
+constexpr int Content = 2;
+constexpr int External = 4;
+constexpr int FriendFoe = 8;
+constexpr int All = 15;
+} // namespace Stage
+
+// What the mail list shows for a message: the category text and the status image.
+struct TVerdictLabel
+{
+    QString text;
+    int image = 13;
+    bool newPrefix = false; // shown as a bold "(Neu) " in front of the text
+
+    QString Html() const { return newPrefix ? QStringLiteral("<b>(Neu) </b>") + text : text; }
+};
+
+// The classification pipeline: friend/foe list, external sources, content filter, rules, suspicious
+// attachments and content, automatic learning, verdict. Side effects reach the program only through the
+// core's queues (events, pending deletions, important mails) and the UI port.
+class TClassifier
+{
+public:
+    TClassifier(TPravonCore& core, TContentFilter& contentFilter);
+
+    TFriendFoeLists Lists;
+    TSignatureList FSignatures;
+
+    void ClassifyMail(int accountIndex, int mailIndex, int stages, bool announce);
+    // Every message of every account in order, with announcements, then the mail list is refreshed.
+    void ClassifyAll(int stages);
+    // "Filter neu anwenden": all stages, no announcements, with progress.
+    void ReapplyAllFilters();
+    // "Wie bewertet?": the findings of the focused message when exactly one row is selected.
+    void ShowHowRated(const TMailInformation* focused, int selectedRows);
+
+    // The DNS resolver of the blocklists (tests point it at a stub server).
+    void SetResolverOptions(const TDnsResolverOptions& options);
+
+    // Hooks into the window: the mail list is rebuilt; the content filter's knowledge label changed.
+    std::function<void()> refreshMailList;
+    std::function<void(const QString&)> showKnowledge;
+
+private:
+    void Log(const TMailInformation& mail, const QString& accountName, const QString& kind,
+             const QString& detail);
+    void Announce(TMailInformation& mail, const QString& accountName, int stages, bool announce,
+                  bool foeVariant);
+    void LearnAsSpamIfDue(TMailInformation& mail, const QString& accountName, bool externalSpam);
+    bool SignatureContains(const QString& text, const QString& pattern) const;
+
+    TPravonCore& FCore;
+    TContentFilter& FContent;
+    TDnsResolver FResolver;
+    TBlocklistChecker FBlocklists;
+};
+
+// The category of a message in the mail list; rules 2 and 3 also set Spam.
+TVerdictLabel VerdictLabel(TMailInformation& mail, int spamPointLimit, int bayesLimit, bool contentFilterOn);
+
+// The text of a queued speech announcement.
+QString AnnouncementText(const QString& accountName, const TMailInformation& mail, bool foeVariant);
