@@ -2,6 +2,7 @@
 
 #include "app/UiPort.h"
 #include "crypto/THVPasswordGenerator.h"
+#include "retrieval/Pop3Client.h"
 #include "storage/AccountFile.h"
 
 #include <algorithm>

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class TPop3Client;
 class TUiPort;
 class TAccountFile;
 class THVPasswordGenerator;
@@ -83,6 +84,8 @@ public:
     std::unique_ptr<TAccountFile> FAccountFile;               // the live file and the current master key
 
     // --- POP3 client ---
+    std::unique_ptr<TPop3Client> FPop3; // created on first use (Pop3ClientOf)
+    int FErrorMark = 0;                 // account whose last check ended with an error; 0 = none
 
     // --- Rules ---
     TFilterRules FRules;

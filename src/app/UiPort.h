@@ -56,6 +56,9 @@ public:
     virtual void SetStatusText(const QString& text) = 0;
     virtual void UpdateAccountTab(int accountNumber, bool checking) = 0;
     virtual void UpdateTrayIcon() = 0;
+    // The encrypted-connection icon and the label "verschlüssellt": shown after a TLS handshake, hidden on
+    // disconnect.
+    virtual void ShowEncryptedIndicator(bool visible) { (void)visible; }
     virtual void SetBusyCursor(bool on) = 0;
     // Progress of a long operation; maximum 0 hides the progress display.
     virtual void ShowProgress(const QString& caption, int position, int maximum) = 0;

@@ -17,6 +17,11 @@ void TRecordingUiPort::UpdateTrayIcon()
     log.append(QStringLiteral("tray"));
 }
 
+void TRecordingUiPort::ShowEncryptedIndicator(bool visible)
+{
+    log.append(QStringLiteral("encrypted: %1").arg(visible ? 1 : 0));
+}
+
 void TRecordingUiPort::SetBusyCursor(bool on)
 {
     log.append(QStringLiteral("busy: %1").arg(on ? 1 : 0));

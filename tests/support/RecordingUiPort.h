@@ -15,6 +15,7 @@ public:
     void SetStatusText(const QString& text) override;
     void UpdateAccountTab(int accountNumber, bool checking) override;
     void UpdateTrayIcon() override;
+    void ShowEncryptedIndicator(bool visible) override;
     void SetBusyCursor(bool on) override;
     void ShowProgress(const QString& caption, int position, int maximum) override;
     void ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon) override;

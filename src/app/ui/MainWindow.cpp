@@ -17,6 +17,10 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
     FStatusLabel = new QLabel(this);
     FStatusLabel->setObjectName(QStringLiteral("StatusText"));
     statusBar()->addWidget(FStatusLabel, 1);
+    FEncryptedLabel = new QLabel(QStringLiteral("verschlüssellt"), this);
+    FEncryptedLabel->setObjectName(QStringLiteral("lblEncrypted"));
+    FEncryptedLabel->setVisible(false);
+    statusBar()->addPermanentWidget(FEncryptedLabel);
 }
 
 void TfmMain::SetStatusText(const QString& text)
@@ -26,6 +30,11 @@ void TfmMain::SetStatusText(const QString& text)
 
 void TfmMain::UpdateAccountTab(int, bool) {}
 void TfmMain::UpdateTrayIcon() {}
+
+void TfmMain::ShowEncryptedIndicator(bool visible)
+{
+    FEncryptedLabel->setVisible(visible);
+}
 
 void TfmMain::SetBusyCursor(bool on)
 {

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "retrieval/Pop3ReplyReader.h"
+#include "retrieval/Pop3Settings.h"
+#include "retrieval/Transport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TUiPort;
+
+// The program's one POP3 client: blocking, but the event loop runs while it waits (TTransport), so "STOP"
+// can call Abort() and the waiting command fails at once. Every command succeeds only on "+OK". Errors are
+// returned as text; no text, log line or trace ever holds the password.
+class TPop3Client
+{
+public:
+    explicit TPop3Client(TUiPort& port);
+    // With another transport (tests).
+    TPop3Client(TUiPort& port, std::unique_ptr<TTransport> transport);
+    ~TPop3Client();
+    TPop3Client(const TPop3Client&) = delete;
+    TPop3Client& operator=(const TPop3Client&) = delete;
+
+    TPop3ClientSettings Settings;
+    // The account the settings were taken from (1-based); 0 = none (the account editor).
+    int AccountNumber = 0;
+
+    // Opens the connection: TLS first for implicit TLS, the greeting, CAPA, STLS for STARTTLS, the login.
+    bool Connect(QString* error);
+    bool Connected() const;
+    // "QUIT" and close; errors are ignored.
+    void Disconnect();
+    // Closes the socket at once (the "STOP" button); a command that is waiting fails with a connection error.
+    void Abort();
+    // Wipes login and password from the settings.
+    void ClearCredentials();
+
+    bool Stat(int* count, qint64* size, QString* error);
+    bool List(QStringList* lines, QString* error);
+    bool Uidl(QStringList* lines, QString* error);
+    bool Top(int number, int bodyLines, QStringList* lines, QString* error);
+    bool Retrieve(int number, QStringList* lines, QString* error);
+    // The message's lines as octets, for local copies.
+    bool RetrieveRaw(int number, QList<QByteArray>* lines, QString* error);
+    bool Delete(int number, QString* error);
+
+    // The last status line of the server: its code ("+OK", "-ERR", empty before any) and its text.
+    QString LastReplyCode() const { return FLastCode; }
+    QString LastReplyText() const { return FLastText; }
+    QString Greeting() const { return FGreeting; }
+    void ClearLastReply()
+    {
+        FLastCode.clear();
+        FLastText.clear();
+    }
+    // The APOP timestamp of the greeting ("<...>"), empty when there is none.
+    QByteArray ApopTimestamp() const { return FTimestamp; }
+    // The lines of the last CAPA reply.
+    const QList<QByteArray>& Capabilities() const { return FCapabilities; }
+
+    // Each status change ("text host:port code"); by default an entry of the log book.
+    std::function<void(const QString& line)> OnStatusLog;
+    // The protocol as "C: ..." and "S: ..." lines, credentials masked; for diagnosis.
+    std::function<void(const QString& line)> OnTrace;
+
+    // Replaces the password in a text by asterisks.
+    QString Masked(const QString& text) const;
+
+private:
+    bool OpenConnection(QString* error);
+    bool StartTls(QString* error);
+    bool ReadCapabilities(QString* error);
+    bool Login(QString* error);
+    bool LoginUserPass(QString* error);
+    bool LoginApop(QString* error);
+    bool LoginSasl(QString* error);
+
+    // Sends one line; traceText replaces it in the trace (credentials).
+    bool SendLine(const QByteArray& line, QString* error, const QString& traceText = {});
+    // Reads one status line and remembers it as the last reply.
+    bool ReadStatusLine(QByteArray* line, QString* error);
+    // Sends a command and requires "+OK".
+    bool Command(const QByteArray& line, QString* error, const QString& traceText = {});
+    bool MultiLineCommand(const QByteArray& line, bool listing, QList<QByteArray>* lines, QString* error);
+    bool ReadMultiLine(bool listing, QList<QByteArray>* lines, QString* error);
+    // Fails a command: a broken connection is closed; returns false.
+    bool Fail(const QString& text, QString* error, bool closeConnection);
+    QString NegativeText(const QByteArray& line) const;
+    void CloseConnection();
+    void Status(const QString& text);
+    void Trace(const QString& line);
+
+    TUiPort& FPort;
+    std::unique_ptr<TTransport> FTransport;
+    TPop3ReplyReader FReader;
+    QString FLastCode;
+    QString FLastText;
+    QString FGreeting;
+    QByteArray FTimestamp;
+    QList<QByteArray> FCapabilities;
+    bool FOpen = false;
+};

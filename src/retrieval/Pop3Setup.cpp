@@ -1,0 +1,87 @@
+#include "retrieval/Pop3Setup.h"
+
+#include "app/PravonCore.h"
+#include "retrieval/Pop3Client.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+QString UidlOf(const QString& line)
+{
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    return blank < 0 ? QString() : line.mid(blank + 1);
+}
+
+void Apply(TPravonCore& core, const QString& server, const QString& portText, TSslType ssl, TAuthType auth,
+           const QString& login, const QString& password, bool disconnectFirst, const TPop3Options& options)
+{
+    TPop3Client& client = Pop3ClientOf(core);
+    core.FErrorMark = 0;
+    client.ClearLastReply();
+    client.Settings.ConnectTimeoutMs = Pop3ConnectTimeoutMs(options.ConnectTimeoutText);
+    if (disconnectFirst && client.Connected()) {
+        client.ClearCredentials();
+        client.Disconnect();
+    }
+    client.ClearCredentials();
+    client.Settings.Host = server.trimmed();
+    client.Settings.Port = ResolvePop3Port(portText, ssl);
+    client.Settings.TlsMode = ssl;
+    client.Settings.AuthType = auth;
+    client.Settings.Login = login;
+    client.Settings.Password = password;
+    client.Settings.ReadTimeoutMs = options.ReadTimeoutMs;
+    client.Settings.CaFile = options.CaFile;
+}
+
+} // namespace
+
+int Pop3ConnectTimeoutMs(const QString& secondsText)
+{
+    bool ok = false;
+    const int seconds = secondsText.trimmed().toInt(&ok);
+    // Beyond a day is no sensible wait; it also keeps the product within int.
+    return (ok && seconds >= 0 ? std::min(seconds, 86400) : 30) * 1000;
+}
+
+TPop3Client& Pop3ClientOf(TPravonCore& core)
+{
+    if (!core.FPop3)
+        core.FPop3 = std::make_unique<TPop3Client>(core.Port());
+    return *core.FPop3;
+}
+
+bool SetupPop3ForAccount(TPravonCore& core, int accountNumber, bool disconnectFirst,
+                         const TPop3Options& options)
+{
+    const TAccount* account = core.AccountByNumber(accountNumber);
+    if (!account)
+        return false;
+    Apply(core, account->Pop3Server, account->Pop3Port, account->SSLType, account->AuthType, account->Login,
+          account->Password, disconnectFirst, options);
+    Pop3ClientOf(core).AccountNumber = accountNumber;
+    return true;
+}
+
+void SetupPop3FromEditor(TPravonCore& core, const TPop3EditorFields& fields, const TPop3Options& options)
+{
+    Apply(core, fields.Server, fields.PortText, fields.SSLType, fields.AuthType, fields.Login,
+          fields.Password, true, options);
+    Pop3ClientOf(core).AccountNumber = 0;
+}
+
+QStringList NewUidlLines(const QStringList& listing, const QStringList& knownLines)
+{
+    QSet<QString> known;
+    known.reserve(knownLines.size());
+    for (const QString& line : knownLines)
+        known.insert(UidlOf(line).toCaseFolded());
+    QStringList fresh;
+    for (const QString& line : listing) {
+        if (!known.contains(UidlOf(line).toCaseFolded()))
+            fresh.append(line);
+    }
+    return fresh;
+}

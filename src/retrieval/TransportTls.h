@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+
+namespace TransportTls {
+
+// A client context: system roots plus the extra CA files, peer verification on, TLS 1.2 at least.
+// nullptr with a text when an extra CA file cannot be loaded.
+SSL_CTX* NewClientContext(const QString& caFile, QString* error);
+// The newest OpenSSL error as text (and clears the queue); fallback when there is none.
+QString LastError(const QString& fallback);
+// Why a finished or failed handshake is not trusted; empty when verification passed.
+QString VerifyFailure(const SSL* ssl);
+
+} // namespace TransportTls
