@@ -35,9 +35,24 @@ namespace {
 
 constexpr int kSliceMs = 50;
 
+// The usual failures in the program's language; the rest as the system words them.
 QString SystemError(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    switch (code) {
+    case ECONNREFUSED:
+        return QStringLiteral("Der Server hat die Verbindung abgelehnt.");
+    case ECONNRESET:
+    case EPIPE:
+        return QStringLiteral("Die Verbindung wurde vom Server getrennt.");
+    case ETIMEDOUT:
+        return TransportText::Timeout();
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENETDOWN:
+        return QStringLiteral("Der Server ist nicht erreichbar.");
+    default:
+        return QString::fromLocal8Bit(std::strerror(code));
+    }
 }
 
 } // namespace

@@ -96,6 +96,11 @@ struct TLoginCase
     const char* sasl; // the one mechanism the client offers, for SASL
 };
 
+void PrintTo(const TLoginCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DovecotLogin : public DovecotTest, public ::testing::WithParamInterface<TLoginCase>
 {
 };
