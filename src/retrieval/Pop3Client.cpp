@@ -38,14 +38,19 @@ const QString kMask = QStringLiteral("****");
 
 TPop3Client::TPop3Client(TUiPort& port) : TPop3Client(port, std::make_unique<TSocketTransport>()) {}
 
-TPop3Client::TPop3Client(TUiPort& port, std::unique_ptr<TTransport> transport)
-    : FPort(port), FTransport(std::move(transport))
+TPop3Client::TPop3Client() : FTransport(std::make_unique<TSocketTransport>())
 {
-    FTransport->Pump = [this] { FPort.PumpMessages(); };
+    FTransport->OnTlsStatus = [this](const QString& text, bool) { Status(text); };
+}
+
+TPop3Client::TPop3Client(TUiPort& port, std::unique_ptr<TTransport> transport)
+    : FPort(&port), FTransport(std::move(transport))
+{
+    FTransport->Pump = [this] { FPort->PumpMessages(); };
     FTransport->OnTlsStatus = [this](const QString& text, bool handshakeDone) {
         Status(text);
         if (handshakeDone)
-            FPort.ShowEncryptedIndicator(true);
+            FPort->ShowEncryptedIndicator(true);
     };
 }
 
@@ -78,8 +83,8 @@ void TPop3Client::Status(const QString& text)
                              .trimmed();
     if (OnStatusLog)
         OnStatusLog(line);
-    else
-        FPort.AddLogBookEntry(line, 0);
+    else if (FPort)
+        FPort->AddLogBookEntry(line, 0);
 }
 
 void TPop3Client::Trace(const QString& line)
@@ -100,7 +105,8 @@ void TPop3Client::CloseConnection()
     FReader.Reset();
     FOpen = false;
     if (wasOpen) {
-        FPort.ShowEncryptedIndicator(false);
+        if (FPort)
+            FPort->ShowEncryptedIndicator(false);
         Status(QStringLiteral("Verbindung getrennt"));
     }
 }

@@ -22,6 +22,8 @@ public:
     explicit TPop3Client(TUiPort& port);
     // With another transport (tests).
     TPop3Client(TUiPort& port, std::unique_ptr<TTransport> transport);
+    // Without a user interface (benchmarks, tools): no message pumping, status lines only to OnStatusLog.
+    TPop3Client();
     ~TPop3Client();
     TPop3Client(const TPop3Client&) = delete;
     TPop3Client& operator=(const TPop3Client&) = delete;
@@ -95,7 +97,7 @@ private:
     void Status(const QString& text);
     void Trace(const QString& line);
 
-    TUiPort& FPort;
+    TUiPort* FPort = nullptr;
     std::unique_ptr<TTransport> FTransport;
     TPop3ReplyReader FReader;
     QString FLastCode;
