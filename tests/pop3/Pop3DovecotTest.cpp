@@ -88,116 +88,113 @@ protected:
     QElapsedTimer FClock;
 };
 
-struct TLoginCase
+struct TLogin
+{
+    const char* name;
+    TAuthType auth;
+    const char* sasl; // the one mechanism the client offers, for SASL; nullptr: all
+};
+
+const TLogin kLogins[] = {
+    {"UserPass", TAuthType::UserPass, nullptr},   {"Apop", TAuthType::Apop, nullptr},
+    {"SaslPlain", TAuthType::Sasl, "PLAIN"},      {"SaslLogin", TAuthType::Sasl, "LOGIN"},
+    {"SaslCramMd5", TAuthType::Sasl, "CRAM-MD5"}, {"SaslAnyMechanism", TAuthType::Sasl, nullptr},
+};
+
+struct TModeCase
 {
     const char* name;
     TSslType mode;
-    TAuthType auth;
-    const char* sasl; // the one mechanism the client offers, for SASL
 };
 
-void PrintTo(const TLoginCase& c, std::ostream* os)
+void PrintTo(const TModeCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class DovecotLogin : public DovecotTest, public ::testing::WithParamInterface<TLoginCase>
+// One TLS mode per test (each test is a process with its own dovecot), every login in it.
+class DovecotLogin : public DovecotTest, public ::testing::WithParamInterface<TModeCase>
 {
+protected:
+    void ReadMailbox(TSslType mode, const TLogin& login)
+    {
+        FPort.log.clear();
+        FTrace.clear();
+        TPop3Client client(FPort);
+        Configure(client, mode, login.auth);
+        if (login.sasl)
+            client.Settings.SaslMechanisms = {login.sasl};
+        QString error;
+        ASSERT_TRUE(client.Connect(&error)) << error.toStdString() << "\n"
+                                            << FTrace.join(QLatin1Char('\n')).toStdString();
+        if (login.auth == TAuthType::Sasl) {
+            // Offered everything, the client takes PLAIN, the first of its order that dovecot knows.
+            EXPECT_TRUE(Sent(QStringLiteral("AUTH ") + QLatin1String(login.sasl ? login.sasl : "PLAIN")));
+        }
+        EXPECT_EQ(FPort.Saw(QStringLiteral("encrypted: 1")), mode != TSslType::None);
+
+        int count = 0;
+        qint64 size = 0;
+        ASSERT_TRUE(client.Stat(&count, &size, &error)) << error.toStdString();
+        EXPECT_EQ(count, 3);
+
+        QStringList list;
+        ASSERT_TRUE(client.List(&list, &error)) << error.toStdString();
+        ASSERT_EQ(list.size(), 3);
+        qint64 listed = 0;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(list[i].startsWith(QString::number(i + 1) + QLatin1Char(' ')))
+                << list[i].toStdString();
+            // The server counts CR LF line ends.
+            EXPECT_EQ(list[i].section(QLatin1Char(' '), 1).toLongLong(),
+                      FMessages[i].size() + FMessages[i].count('\n'));
+            listed += list[i].section(QLatin1Char(' '), 1).toLongLong();
+        }
+        EXPECT_EQ(size, listed);
+
+        QStringList uidl;
+        ASSERT_TRUE(client.Uidl(&uidl, &error)) << error.toStdString();
+        EXPECT_EQ(uidl, (QStringList{QStringLiteral("1 ") + TDovecot::MessageUidl(1),
+                                     QStringLiteral("2 ") + TDovecot::MessageUidl(2),
+                                     QStringLiteral("3 ") + TDovecot::MessageUidl(3)}));
+
+        QStringList top;
+        ASSERT_TRUE(client.Top(2, 100, &top, &error)) << error.toStdString();
+        EXPECT_EQ(top, Lines(FMessages[1]).mid(0, 5 + 100));
+
+        QStringList dotted;
+        ASSERT_TRUE(client.Retrieve(1, &dotted, &error)) << error.toStdString();
+        EXPECT_EQ(dotted, Lines(FMessages[0]));
+        QStringList umlauts;
+        ASSERT_TRUE(client.Retrieve(3, &umlauts, &error)) << error.toStdString();
+        EXPECT_EQ(umlauts, Lines(FMessages[2]));
+
+        client.Disconnect();
+        EXPECT_FALSE(client.Connected());
+        if (mode != TSslType::None) {
+            EXPECT_EQ(FPort.log.filter(QStringLiteral("encrypted:")).last(), QStringLiteral("encrypted: 0"));
+        }
+        const QString endpoint = QStringLiteral(" localhost:%1").arg(client.Settings.Port);
+        EXPECT_TRUE(FPort.Saw(QStringLiteral("Verbunden") + endpoint));
+        EXPECT_TRUE(FPort.Saw(QStringLiteral("Angemeldet") + endpoint + QStringLiteral(" +OK")));
+        EXPECT_EQ(FPort.Saw(QStringLiteral("SSL negotiation finished successfully")), mode != TSslType::None);
+        ExpectNoPassword();
+    }
 };
 
-TEST_P(DovecotLogin, ReadsTheMailboxLikeTheCheckDoes)
+TEST_P(DovecotLogin, EveryLoginReadsTheMailboxLikeTheCheckDoes)
 {
-    const TLoginCase& param = GetParam();
-    TPop3Client client(FPort);
-    Configure(client, param.mode, param.auth);
-    if (param.sasl)
-        client.Settings.SaslMechanisms = {param.sasl};
-    QString error;
-    ASSERT_TRUE(client.Connect(&error)) << error.toStdString() << "\n"
-                                        << FTrace.join(QLatin1Char('\n')).toStdString();
-    if (param.sasl) {
-        EXPECT_TRUE(Sent(QStringLiteral("AUTH ") + QLatin1String(param.sasl)));
+    for (const TLogin& login : kLogins) {
+        SCOPED_TRACE(login.name);
+        ReadMailbox(GetParam().mode, login);
     }
-    EXPECT_EQ(FPort.Saw(QStringLiteral("encrypted: 1")), param.mode != TSslType::None);
-
-    int count = 0;
-    qint64 size = 0;
-    ASSERT_TRUE(client.Stat(&count, &size, &error)) << error.toStdString();
-    EXPECT_EQ(count, 3);
-
-    QStringList list;
-    ASSERT_TRUE(client.List(&list, &error)) << error.toStdString();
-    ASSERT_EQ(list.size(), 3);
-    qint64 listed = 0;
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(list[i].startsWith(QString::number(i + 1) + QLatin1Char(' '))) << list[i].toStdString();
-        // The server counts CR LF line ends.
-        EXPECT_EQ(list[i].section(QLatin1Char(' '), 1).toLongLong(),
-                  FMessages[i].size() + FMessages[i].count('\n'));
-        listed += list[i].section(QLatin1Char(' '), 1).toLongLong();
-    }
-    EXPECT_EQ(size, listed);
-
-    QStringList uidl;
-    ASSERT_TRUE(client.Uidl(&uidl, &error)) << error.toStdString();
-    EXPECT_EQ(uidl, (QStringList{QStringLiteral("1 ") + TDovecot::MessageUidl(1),
-                                 QStringLiteral("2 ") + TDovecot::MessageUidl(2),
-                                 QStringLiteral("3 ") + TDovecot::MessageUidl(3)}));
-
-    QStringList top;
-    ASSERT_TRUE(client.Top(2, 100, &top, &error)) << error.toStdString();
-    EXPECT_EQ(top, Lines(FMessages[1]).mid(0, 5 + 100));
-
-    QStringList dotted;
-    ASSERT_TRUE(client.Retrieve(1, &dotted, &error)) << error.toStdString();
-    EXPECT_EQ(dotted, Lines(FMessages[0]));
-    QStringList umlauts;
-    ASSERT_TRUE(client.Retrieve(3, &umlauts, &error)) << error.toStdString();
-    EXPECT_EQ(umlauts, Lines(FMessages[2]));
-
-    client.Disconnect();
-    EXPECT_FALSE(client.Connected());
-    if (param.mode != TSslType::None) {
-        EXPECT_EQ(FPort.log.filter(QStringLiteral("encrypted:")).last(), QStringLiteral("encrypted: 0"));
-    }
-    const QString endpoint = QStringLiteral(" localhost:%1").arg(client.Settings.Port);
-    EXPECT_TRUE(FPort.Saw(QStringLiteral("Verbunden") + endpoint));
-    EXPECT_TRUE(FPort.Saw(QStringLiteral("Angemeldet") + endpoint + QStringLiteral(" +OK")));
-    EXPECT_EQ(FPort.Saw(QStringLiteral("SSL negotiation finished successfully")),
-              param.mode != TSslType::None);
-    ExpectNoPassword();
 }
 
-const TLoginCase kLoginCases[] = {
-    {"Plain_UserPass", TSslType::None, TAuthType::UserPass, nullptr},
-    {"Plain_Apop", TSslType::None, TAuthType::Apop, nullptr},
-    {"Plain_SaslPlain", TSslType::None, TAuthType::Sasl, "PLAIN"},
-    {"Plain_SaslLogin", TSslType::None, TAuthType::Sasl, "LOGIN"},
-    {"Plain_SaslCramMd5", TSslType::None, TAuthType::Sasl, "CRAM-MD5"},
-    {"Tls_UserPass", TSslType::ImplicitTls, TAuthType::UserPass, nullptr},
-    {"Tls_Apop", TSslType::ImplicitTls, TAuthType::Apop, nullptr},
-    {"Tls_SaslPlain", TSslType::ImplicitTls, TAuthType::Sasl, "PLAIN"},
-    {"Tls_SaslLogin", TSslType::ImplicitTls, TAuthType::Sasl, "LOGIN"},
-    {"Tls_SaslCramMd5", TSslType::ImplicitTls, TAuthType::Sasl, "CRAM-MD5"},
-    {"StartTls_UserPass", TSslType::StartTls, TAuthType::UserPass, nullptr},
-    {"StartTls_Apop", TSslType::StartTls, TAuthType::Apop, nullptr},
-    {"StartTls_SaslPlain", TSslType::StartTls, TAuthType::Sasl, "PLAIN"},
-    {"StartTls_SaslLogin", TSslType::StartTls, TAuthType::Sasl, "LOGIN"},
-    {"StartTls_SaslCramMd5", TSslType::StartTls, TAuthType::Sasl, "CRAM-MD5"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Matrix, DovecotLogin, ::testing::ValuesIn(kLoginCases),
+INSTANTIATE_TEST_SUITE_P(Matrix, DovecotLogin,
+                         ::testing::Values(TModeCase{"Plain", TSslType::None},
+                                           TModeCase{"Tls", TSslType::ImplicitTls},
+                                           TModeCase{"StartTls", TSslType::StartTls}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(DovecotTest, SaslPrefersPlainWhenTheClientOffersEverything)
-{
-    TPop3Client client(FPort);
-    Configure(client, TSslType::None, TAuthType::Sasl);
-    QString error;
-    ASSERT_TRUE(client.Connect(&error)) << error.toStdString();
-    EXPECT_TRUE(Sent(QStringLiteral("AUTH PLAIN")));
-    client.Disconnect();
-}
 
 TEST_F(DovecotTest, WrongPasswordFailsWithTheServersTextAndNeverShowsThePassword)
 {
