@@ -1,6 +1,6 @@
 #include "classify/SenderList.h"
 
-#include "model/TextCodec.h"
+#include "storage/TextFile.h"
 #include "storage/SafeReplaceFile.h"
 
 #include <QFile>
@@ -84,19 +84,11 @@ void TSenderList::Sort()
 
 bool TSenderList::LoadFromFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString());
+    QStringList lines;
+    if (!ReadTextFileLines(path, kMaxFileSize, &lines, error))
         return false;
-    }
-    if (file.size() > kMaxFileSize) {
-        if (error)
-            *error = QStringLiteral("Die Datei %1 ist zu groß.").arg(path);
-        return false;
-    }
     FItems.clear();
-    for (const QString& line : TextCodec::DecodeFileLines(file.read(kMaxFileSize))) {
+    for (const QString& line : std::as_const(lines)) {
         if (!line.isEmpty())
             FItems.append(line);
     }

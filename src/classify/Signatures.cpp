@@ -1,25 +1,16 @@
 #include "classify/Signatures.h"
 
-#include "model/TextCodec.h"
+#include "storage/TextFile.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSaveFile>
 
 bool TSignatureList::LoadFromFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString());
+    QStringList lines;
+    if (!ReadTextFileLines(path, kMaxFileSize, &lines, error))
         return false;
-    }
-    if (file.size() > kMaxFileSize) {
-        if (error)
-            *error = QStringLiteral("Die Datei %1 ist zu groß.").arg(path);
-        return false;
-    }
-    LoadFromLines(TextCodec::DecodeFileLines(file.read(kMaxFileSize)));
+    LoadFromLines(lines);
     return true;
 }
 
