@@ -1,13 +1,20 @@
 #include "app/PravonCore.h"
 
+#include "app/ExitSavingConnect.h"
 #include "app/UiPort.h"
+#include "classify/Classifier.h"
 #include "crypto/THVPasswordGenerator.h"
 #include "retrieval/Pop3Client.h"
 #include "storage/AccountFile.h"
 
 #include <algorithm>
 
-TPravonCore::TPravonCore(TUiPort& port) : FPort(port) {}
+TPravonCore::TPravonCore(TUiPort& port) : FPort(port)
+{
+    // Made here, not in the initialiser list: the pipeline asks the finished core for its port.
+    FClassifier = std::make_unique<TClassifier>(*this, ContentFilter);
+    ConnectFriendFoeLists(*this, FClassifier->Lists);
+}
 
 TPravonCore::~TPravonCore() = default;
 

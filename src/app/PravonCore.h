@@ -19,6 +19,7 @@ class TPop3Client;
 class TUiPort;
 class TAccountFile;
 class THVPasswordGenerator;
+class TClassifier;
 
 // Owns every long-lived structure of a run and wires the subsystems together. The subsystems keep their
 // operations in their own classes; this object holds the state they share.
@@ -97,7 +98,10 @@ public:
     TContentFilter ContentFilter;
 
     // --- Classification, friend/foe lists, blocklists, signatures ---
+    // The pipeline with the friend/foe lists, blocklist zones and signatures; lives as long as the core.
+    TClassifier& Classifier() const { return *FClassifier; }
 
 private:
     TUiPort& FPort;
+    std::unique_ptr<TClassifier> FClassifier;
 };
