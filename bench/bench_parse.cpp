@@ -1,6 +1,6 @@
 // ParseLines over the SpamAssassin public corpus, beside GMime's bare parse of the same messages.
 // Fetch the corpus first: scripts/fetch_bench_corpus.sh (folder given by PRAVON_BENCH_CORPUS, default
-// build/bench-corpus).
+// build/bench-corpus-eml).
 #include "model/TMailInformation.h"
 #include "model/TextCodec.h"
 #include "retrieval/MimeDecoder.h"
@@ -25,7 +25,7 @@ const TCorpus& Corpus()
     static const TCorpus corpus = [] {
         TCorpus c;
         const QByteArray configured = qgetenv("PRAVON_BENCH_CORPUS");
-        const QDir dir(configured.isEmpty() ? QStringLiteral("build/bench-corpus")
+        const QDir dir(configured.isEmpty() ? QStringLiteral("build/bench-corpus-eml")
                                             : QString::fromLocal8Bit(configured));
         for (const QString& name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
             QFile file(dir.filePath(name));

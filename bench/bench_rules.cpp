@@ -3,7 +3,7 @@
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPRAVON_BUILD_BENCH=ON
 //   cmake --build build/release --target bench_rules && build/release/bench/bench_rules
 #include "app/PravonCore.h"
-#include "app/UiPort.h"
+#include "SilentPort.h"
 #include "classify/RuleActions.h"
 #include "classify/RulesFile.h"
 #include "classify/WildcardExpression.h"
@@ -14,27 +14,6 @@
 #include <random>
 
 namespace {
-
-class TSilentPort : public TUiPort
-{
-public:
-    void SetStatusText(const QString&) override {}
-    void UpdateAccountTab(int, bool) override {}
-    void UpdateTrayIcon() override {}
-    void SetBusyCursor(bool) override {}
-    void ShowProgress(const QString&, int, int) override {}
-    void ShowBalloon(const QString&, const QString&, TBalloonIcon) override {}
-    void AddMiniLog(const QString&, const QString&, const QString&, uint32_t) override {}
-    void AddLogBookEntry(const QString&, int) override {}
-    void ShowPopup(const QString&, const QString&, TPopupPreset) override {}
-    bool MailPageInFront() const override { return true; }
-    void BringToFront() override {}
-    void ShowSettingHint(TSettingHint, bool) override {}
-    TDialogAnswer ShowDialog(const TDialogRequest&) override { return {}; }
-    bool PromptPassword(const QString&, const QString&, QString*) override { return false; }
-    bool PromptNewPassword(const QString&, QString*) override { return false; }
-    void PumpMessages() override {}
-};
 
 const char* const kWords[] = {"Gewinn",  "Rechnung", "casino",  "bonus",    "Angebot", "Termin",   "meeting",
                               "invoice", "Grüße",    "Konto",   "gesperrt", "viagra",  "Schufa",   "Kredit",

@@ -80,6 +80,12 @@ public:
     virtual bool PromptPassword(const QString& caption, const QString& prompt, QString* password) = 0;
     // Asks for a new password twice; false when cancelled.
     virtual bool PromptNewPassword(const QString& caption, QString* password) = 0;
+    // A one-line input dialog with an empty initial value; false when cancelled.
+    virtual bool PromptText(const QString& caption, const QString& prompt, QString* text)
+    {
+        (void)caption, (void)prompt, (void)text;
+        return false;
+    }
 
     // Lets the event loop run: redraws, timers, the "STOP" button.
     virtual void PumpMessages() = 0;

@@ -2,6 +2,7 @@
 
 #include "app/PravonCore.h"
 #include "app/UiPort.h"
+#include "classify/LevelCommands.h"
 #include "platform/Autostart.h"
 #include "storage/SettingsFile.h"
 
@@ -65,6 +66,7 @@ void LoadSettings(TPravonCore& core)
     env.Now = Now(core);
     env.DefaultMailClient = core.SettingsHooks.defaultMailClient;
     ReadOptions(OpenFile(core), env, &core.Options);
+    ApplyLevelToSwitches(core.Options);
 
     const TSettingsHooks& hooks = core.SettingsHooks;
     const TOptions& options = core.Options;

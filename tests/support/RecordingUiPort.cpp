@@ -88,6 +88,16 @@ bool TRecordingUiPort::PromptNewPassword(const QString& caption, QString* passwo
     return PromptPassword(caption, QStringLiteral("(neu)"), password);
 }
 
+bool TRecordingUiPort::PromptText(const QString& caption, const QString& prompt, QString* text)
+{
+    log << QStringLiteral("input: %1: %2").arg(caption, prompt);
+    if (texts.empty())
+        return false;
+    *text = texts.front();
+    texts.pop_front();
+    return true;
+}
+
 void TRecordingUiPort::PumpMessages()
 {
     ++pumpCount;

@@ -28,6 +28,7 @@ public:
     TDialogAnswer ShowDialog(const TDialogRequest& request) override;
     bool PromptPassword(const QString& caption, const QString& prompt, QString* password) override;
     bool PromptNewPassword(const QString& caption, QString* password) override;
+    bool PromptText(const QString& caption, const QString& prompt, QString* text) override;
     void PumpMessages() override;
 
     // Lines containing text (case-sensitive); empty when none.
@@ -39,6 +40,7 @@ public:
     std::deque<TDialogAnswer> answers;     // next dialog answers; when empty, defaultAnswer
     TDialogAnswer defaultAnswer{TDialogResult::No, false};
     std::deque<QString> passwords;         // next passwords; when empty, the prompt is cancelled
+    std::deque<QString> texts;             // next input-dialog texts; when empty, the dialog is cancelled
     bool mailPageInFront = true;
     int pumpCount = 0;
     // Called from PumpMessages, e.g. to press "STOP" while a command waits.

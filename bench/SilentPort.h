@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/UiPort.h"
+
+// A UI port for benchmarks: shows nothing, answers every dialog with its default.
+class TSilentPort : public TUiPort
+{
+public:
+    void SetStatusText(const QString&) override {}
+    void UpdateAccountTab(int, bool) override {}
+    void UpdateTrayIcon() override {}
+    void SetBusyCursor(bool) override {}
+    void ShowProgress(const QString&, int, int) override {}
+    void ShowBalloon(const QString&, const QString&, TBalloonIcon) override {}
+    void AddMiniLog(const QString&, const QString&, const QString&, uint32_t) override {}
+    void AddLogBookEntry(const QString&, int) override {}
+    void ShowPopup(const QString&, const QString&, TPopupPreset) override {}
+    bool MailPageInFront() const override { return true; }
+    void BringToFront() override {}
+    void ShowSettingHint(TSettingHint, bool) override {}
+    TDialogAnswer ShowDialog(const TDialogRequest&) override { return {}; }
+    bool PromptPassword(const QString&, const QString&, QString*) override { return false; }
+    bool PromptNewPassword(const QString&, QString*) override { return false; }
+    void PumpMessages() override {}
+};
