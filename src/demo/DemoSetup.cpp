@@ -1,0 +1,121 @@
+#include "demo/DemoSetup.h"
+
+#include "app/UiPort.h"
+#include "classify/SenderList.h"
+#include "crypto/THVPasswordGenerator.h"
+#include "model/TAccount.h"
+#include "storage/AccountFile.h"
+#include "storage/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// The account file reports through a user interface; here its errors are only collected, and it must
+// never ask anything (a protected file needs no password).
+class TCollectingUiPort final : public TUiPort
+{
+public:
+    QString Errors;
+
+    void SetStatusText(const QString&) override {}
+    void UpdateAccountTab(int, bool) override {}
+    void UpdateTrayIcon() override {}
+    void SetBusyCursor(bool) override {}
+    void ShowProgress(const QString&, int, int) override {}
+    void ShowBalloon(const QString&, const QString&, TBalloonIcon) override {}
+    void AddMiniLog(const QString&, const QString&, const QString&, uint32_t) override {}
+    void AddLogBookEntry(const QString&, int) override {}
+    void ShowPopup(const QString&, const QString&, TPopupPreset) override {}
+    bool MailPageInFront() const override { return false; }
+    void BringToFront() override {}
+    void ShowSettingHint(TSettingHint, bool) override {}
+    TDialogAnswer ShowDialog(const TDialogRequest& request) override
+    {
+        Errors += (Errors.isEmpty() ? QString() : QStringLiteral(" ")) + request.message;
+        TDialogAnswer answer;
+        answer.result = TDialogResult::Cancel;
+        return answer;
+    }
+    bool PromptPassword(const QString&, const QString&, QString*) override { return false; }
+    bool PromptNewPassword(const QString&, QString*) override { return false; }
+    void PumpMessages() override {}
+};
+
+QString Folder(const QString& dataDir)
+{
+    return dataDir.endsWith(u'/') ? dataDir : dataDir + u'/';
+}
+
+bool WriteAccountFile(const QString& dir, quint16 port, const QString& password,
+                      const TUserProtectionContext& protection, QString* error)
+{
+    TCollectingUiPort ui;
+    THVPasswordGenerator generator;
+    TAccountFileSettings settings;
+    settings.LiveFile = dir + QStringLiteral("Pravon.acc");
+    settings.Mode = TAccountFileMode::Normal;
+    settings.Protection = protection;
+    TAccountFile file(ui, generator, settings);
+
+    TAccountFile::TAccountList accounts;
+    auto account = std::make_unique<TAccount>();
+    account->AccountName = DemoAccount::Name();
+    account->Pop3Server = DemoAccount::Server();
+    account->Pop3Port = QString::number(port);
+    account->SSLType = TSslType::None;
+    account->AuthType = TAuthType::UserPass;
+    account->Login = DemoAccount::Login();
+    account->Password = password;
+    account->Interval = 0;
+    account->Enabled = true;
+    accounts.push_back(std::move(account));
+    file.SaveAccounts(-1, accounts);
+    accounts.front()->Password.fill(u'\0');
+    if (!ui.Errors.isEmpty() || !QFile::exists(settings.LiveFile)) {
+        *error = ui.Errors.isEmpty() ? QStringLiteral("Das Demo-Konto konnte nicht gespeichert werden.")
+                                     : ui.Errors;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PrepareDemoDataDirectory(const QString& dataDir, quint16 port, const QString& password, QString* error,
+                              const QString& programName, const TUserProtectionContext& protection)
+{
+    const QString dir = Folder(dataDir);
+    if (!QDir().mkpath(dir)) {
+        *error =
+            QStringLiteral("Beenden Sie bitte die Anwendung. Sie benötigen Schreibrechte im Verzeichnis: ") +
+            dir;
+        return false;
+    }
+    if (port == 0 || password.isEmpty()) {
+        *error = QStringLiteral("Das Demo-Postfach läuft nicht.");
+        return false;
+    }
+    // Never mixes the demo into a user's real data.
+    if (QFile::exists(dir + QStringLiteral("Pravon.acc"))) {
+        *error =
+            QStringLiteral("Im Ordner %1 liegen schon Konten; das Demo-Postfach braucht einen leeren Ordner.")
+                .arg(dir);
+        return false;
+    }
+    if (!WriteAccountFile(dir, port, password, protection, error))
+        return false;
+
+    TSenderList friends;
+    friends.Add(DemoAccount::FriendAddress());
+    if (!friends.SaveToFile(dir + QStringLiteral("Pravon.wlf"), dir + QStringLiteral("Pravon.twf"),
+                            dir + QStringLiteral("Pravon.dwf"), error))
+        return false;
+
+    TIniFile settings(dir + programName + QStringLiteral(".ini"));
+    settings.WriteBool(QStringLiteral("Options"), QStringLiteral("CheckOnline"), false);
+    settings.WriteBool(QStringLiteral("Blacklisted"), QStringLiteral("Activated"), false);
+    settings.WriteBool(QStringLiteral("Options"), QStringLiteral("CheckOnProgramStart"), true);
+    return settings.Save(error);
+}
