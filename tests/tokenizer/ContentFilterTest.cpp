@@ -209,7 +209,9 @@ TEST(ContentFilterStore, StartAndExitFollowTheGrowthRule)
         run.core.ContentFilter.LearnMail(Mail(QStringLiteral("zweite Nachricht"), QString()), false);
         SaveOnExit(run.core);
         EXPECT_EQ(dir.Read(afi), run.core.ContentFilter.Tokenizer().SaveToBytes());
-        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList({afi}));
+        // The empty friend and foe lists of the core are written too; no temporary or backup file is left.
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files),
+                  QStringList({afi, QStringLiteral("Pravon.blf"), QStringLiteral("Pravon.wlf")}));
     }
     {
         // After a reset the file is gone and the remembered count is 0: the exit writes what is learned next.
