@@ -1,6 +1,7 @@
 #pragma once
 
 #include "demo/DemoPop3Server.h"
+#include "platform/StandardPaths.h"
 #include "platform/UserProtection.h"
 
 #include <QString>
@@ -35,7 +36,7 @@ public:
 
     // Settings file name stem and user protection used for the account file; the defaults fit the running
     // program, tests change them before Start().
-    QString ProgramName = QStringLiteral("Pravon");
+    QString ProgramName = StandardPaths::ProgramName();
     TUserProtectionContext Protection = TUserProtectionContext::Current();
 
 private:

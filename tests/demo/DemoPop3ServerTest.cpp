@@ -179,6 +179,20 @@ TEST_F(DemoPop3ServerTest, ListingsAndContentsArriveAsStored)
     client.Disconnect();
 }
 
+// The server answers from its own thread, so even a client that never lets the event loop run is served.
+TEST_F(DemoPop3ServerTest, ClientWithoutEventLoopIsServed)
+{
+    TPop3Client client;
+    Configure(client);
+    QString error;
+    ASSERT_TRUE(client.Connect(&error)) << error.toStdString();
+    int count = 0;
+    qint64 size = 0;
+    EXPECT_TRUE(client.Stat(&count, &size, &error)) << error.toStdString();
+    EXPECT_EQ(count, 3);
+    client.Disconnect();
+}
+
 TEST_F(DemoPop3ServerTest, RepliesAreStuffedCrLfLinesOnTheWire)
 {
     TRawClient raw(FServer->Port());
