@@ -65,7 +65,7 @@ struct TBench
         o.Autolearn = false; // the table stays the same for every round
         o.BlocklistServers.clear();
         const QString sourceData = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../data/");
-        LoadRulesFile(sourceData + QStringLiteral("BaseRules.rul"), &Core.FRules);
+        RulesFile::LoadRulesFile(sourceData + QStringLiteral("BaseRules.rul"), &Core.FRules);
         Core.Classifier().FSignatures.LoadFromFile(sourceData + QStringLiteral("Redistribute.def"));
 
         const QDir dir(CorpusDir());
@@ -111,13 +111,20 @@ void BM_ClassifyMail(benchmark::State& state)
             b.Core.Classifier().ClassifyMail(0, i, Stage::All, true);
         state.PauseTiming();
         spam = 0;
-        for (int i = 0; i < account.Mails.Count(); ++i)
+        const TOptions& o = b.Core.Options;
+        for (int i = 0; i < account.Mails.Count(); ++i) {
+            VerdictLabel(*account.Mails.Items(i), o.SpamPointLimit, o.BayesLimit, o.AIFilter);
             spam += account.Mails.Items(i)->Spam ? 1 : 0;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * account.Mails.Count());
     state.counters["spam_found"] = spam;
     state.counters["messages"] = account.Mails.Count();
+    int spamSamples = 0;
+    for (const TSample& sample : std::as_const(b.Testing))
+        spamSamples += sample.Spam ? 1 : 0;
+    state.counters["spam_in_corpus"] = spamSamples;
 }
 
 // bogofilter learns the training half in bulk, then classifies the test half in one process (timed).
@@ -171,7 +178,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no corpus in %s: run scripts/fetch_bench_corpus.sh\n", qPrintable(CorpusDir()));
         return 1;
     }
-    benchmark::RegisterBenchmark("BM_ClassifyMail", BM_ClassifyMail)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ClassifyMail", BM_ClassifyMail)->Unit(benchmark::kMillisecond)->UseRealTime();
     TRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double bogofilter = BogofilterRate(Bench());
