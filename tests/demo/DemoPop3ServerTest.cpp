@@ -282,6 +282,19 @@ TEST_F(DemoPop3ServerTest, CommandErrorsAndReset)
     EXPECT_EQ(FServer->Uidls().size(), 3);
 }
 
+TEST_F(DemoPop3ServerTest, CommandsSplitOrPipelinedAreAnsweredInOrder)
+{
+    TRawClient raw(FServer->Port());
+    raw.FSocket.write("USER de");
+    raw.FSocket.flush();
+    raw.FSocket.waitForBytesWritten(1000);
+    raw.FSocket.write("mo\r\nPASS " + kPassword + "\r\nSTAT\r\nUIDL 2\r\n");
+    EXPECT_EQ(raw.ReadLine(), QByteArray("+OK\r\n"));
+    EXPECT_TRUE(raw.ReadLine().startsWith("+OK maildrop"));
+    EXPECT_TRUE(raw.ReadLine().startsWith("+OK 3 "));
+    EXPECT_EQ(raw.ReadLine(), QByteArray("+OK 2 uid-zwei\r\n"));
+}
+
 TEST_F(DemoPop3ServerTest, OverlongLineEndsTheConnection)
 {
     TRawClient raw(FServer->Port());
