@@ -115,6 +115,8 @@ bool PrepareDemoDataDirectory(const QString& dataDir, quint16 port, const QStrin
 
     TIniFile settings(dir + programName + QStringLiteral(".ini"));
     settings.WriteBool(QStringLiteral("Options"), QStringLiteral("CheckOnline"), false);
+    // Level 3: rules, content filter and friend/foe list; levels 4 and up would switch the DNS blocklists on.
+    settings.WriteInteger(QStringLiteral("Options"), QStringLiteral("FilterLevel"), 3);
     settings.WriteBool(QStringLiteral("Blacklisted"), QStringLiteral("Activated"), false);
     settings.WriteBool(QStringLiteral("Options"), QStringLiteral("CheckOnProgramStart"), true);
     return settings.Save(error);

@@ -30,9 +30,9 @@ inline QString FriendAddress()
 // account "Demo-Postfach" (login "demo", this password, no TLS, USER/PASS), written user-protected like a
 // normal installation writes it, so no master password is asked; the friend list "Pravon.wlf" with the
 // friend's address; and the settings file (programName + ".ini", the running program's name by default) with
-// the online check and the DNS blocklists off, since the demo needs no internet, and the check at program
-// start on. "FirstStart" is left unset: the first start installs the shipped rules, signatures and zones, and
-// with an account present it asks nothing. False with a German error text.
+// the online check and the DNS blocklists off (protection level 3), since the demo needs no internet, and the
+// check at program start on. "FirstStart" is left unset: the first start installs the shipped rules,
+// signatures and zones, and with an account present it asks nothing. False with a German error text.
 bool PrepareDemoDataDirectory(const QString& dataDir, quint16 port, const QString& password, QString* error,
                               const QString& programName = StandardPaths::ProgramName(),
                               const TUserProtectionContext& protection = TUserProtectionContext::Current());

@@ -5,6 +5,7 @@
 #include "PrintTo.h"
 #include "RecordingUiPort.h"
 #include "TempDir.h"
+#include "app/PravonCore.h"
 #include "classify/SenderList.h"
 #include "crypto/THVPasswordGenerator.h"
 #include "demo/DemoMailbox.h"
@@ -15,6 +16,7 @@
 #include "retrieval/Pop3Client.h"
 #include "storage/AccountFile.h"
 #include "storage/IniFile.h"
+#include "storage/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,19 @@ TEST(DemoSetupTest, PreparedFolderHoldsOneActiveDemoAccount)
     EXPECT_FALSE(settings.ReadBool(QStringLiteral("Options"), QStringLiteral("CheckOnline"), true));
     EXPECT_FALSE(settings.ReadBool(QStringLiteral("Blacklisted"), QStringLiteral("Activated"), true));
     EXPECT_FALSE(settings.ValueExists(QStringLiteral("General"), QStringLiteral("FirstStart")));
+
+    // Loaded as the program loads it, the protection level keeps the DNS blocklists off: the demo needs
+    // no network.
+    TRecordingUiPort corePort;
+    TPravonCore core(corePort);
+    core.Dirs.DataDir = QDir(dataDir).path() + QLatin1Char('/');
+    core.Dirs.ProgramName = QStringLiteral("Pravon");
+    ASSERT_TRUE(OpenSettingsFile(core));
+    LoadSettings(core);
+    EXPECT_FALSE(core.Options.BlacklistActivated);
+    EXPECT_FALSE(core.Options.CheckOnline);
+    EXPECT_TRUE(core.Options.FriendFoe);
+    EXPECT_TRUE(core.Options.AIFilter);
 }
 
 TEST(DemoSetupTest, FolderWithAccountsIsNotTouched)
