@@ -1,91 +1,121 @@
-#include "app/Directories.h"
-#include "app/Lifecycle.h"
+#include "app/ExitSaving.h"
+#include "app/PravonCore.h"
+#include "app/Startup.h"
+#include "app/StartupInstance.h"
+#include "app/headless/HeadlessArguments.h"
+#include "app/headless/HeadlessCommands.h"
+#include "app/headless/TerminalUiPort.h"
 #include "app/ui/MainWindow.h"
+#include "demo/DemoMailbox.h"
 #include "platform/OsVersion.h"
 #include "platform/SingleInstance.h"
-#include "platform/StandardPaths.h"
 #include "platform/TerminationSignals.h"
-#include "storage/IniFile.h"
 
 #include <QApplication>
-#include <QDateTime>
+#include <QCoreApplication>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 
 namespace {
-const char kUsage[] =
-    "Aufruf: Pravon [Optionen]\n"
-    "\n"
-    "Halvenstor Pravon prüft POP3-Postfächer, bewertet neue Nachrichten und löscht Spam auf dem Server,\n"
-    "bevor das E-Mail-Programm ihn abholt.\n"
-    "\n"
-    "Optionen:\n"
-    "  --help       diese Hilfe anzeigen\n"
-    "  --version    die Version anzeigen\n"
-    "\n"
-    "Umgebung:\n"
-    "  PRAVON_APPDATA   Ordner, unter dem die Daten (HVPravon3) liegen\n";
 
-bool HasArgument(int argc, char** argv, const char* name)
+QStringList Arguments(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0)
-            return true;
-    }
-    return false;
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    return args;
 }
-} // namespace
 
-int main(int argc, char** argv)
+void SetApplicationNames()
 {
-    if (HasArgument(argc, argv, "--version")) {
-        std::printf("Pravon %s\n", PRAVON_VERSION);
-        return 0;
-    }
-    if (HasArgument(argc, argv, "--help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    QCoreApplication::setApplicationName(QStringLiteral("Halvenstor Pravon"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PRAVON_VERSION));
+}
 
+// The headless mode needs no display: a core application only.
+int RunHeadlessMode(int argc, char** argv, const QStringList& args)
+{
+    QCoreApplication app(argc, argv);
+    SetApplicationNames();
+    THeadlessArguments parsed;
+    QString error;
+    if (!HeadlessArguments::Parse(args, &parsed, &error)) {
+        TTerminalUiPort::PrintError(QStringLiteral("Pravon: ") + error +
+                                    QStringLiteral("\n\"Pravon --help\" zeigt alle Befehle."));
+        return ExitCode::Usage;
+    }
+    return RunHeadless(parsed);
+}
+
+int RunDesktop(int argc, char** argv, const QStringList& args)
+{
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Halvenstor Pravon"));
-    QApplication::setApplicationVersion(QStringLiteral(PRAVON_VERSION));
+    SetApplicationNames();
     QuitOnTerminationSignals();
 
     TfmMain window;
     if (!IsSupportedOs(CurrentOsVersion())) {
-        window.AskQuestion(QStringLiteral("<b>Halvenstor Pravon kann auf diesem Betriebssystem nicht ausgeführt "
-                                          "werden!<br><br>Möchten Sie im Internet nachsehen, ob eine Version von "
-                                          "Pravon für Ihr Betriebssystem verfügbar ist?"));
+        window.AskQuestion(
+            QStringLiteral("<b>Halvenstor Pravon kann auf diesem Betriebssystem nicht ausgeführt "
+                           "werden!<br><br>Möchten Sie im Internet nachsehen, ob eine Version von "
+                           "Pravon für Ihr Betriebssystem verfügbar ist?"));
         return 1;
     }
 
-    // A second start wakes the running instance and ends without touching any file.
-    TSingleInstance instance(StandardPaths::RuntimeFolder());
-    if (!instance.Acquire()) {
-        instance.SendWakeUp();
-        return 0;
+    TStartupOptions options;
+    std::unique_ptr<TDemoMailbox> demo;
+    if (args.contains(QStringLiteral("--demo"))) {
+        demo = std::make_unique<TDemoMailbox>();
+        QString error;
+        if (!demo->Start(&error)) {
+            window.ShowError(error);
+            return 1;
+        }
+        options.DataDir = demo->DataDir();
     }
-    instance.StartReceiver();
-    QObject::connect(&instance, &TSingleInstance::WakeUpRequested, &window, [&window] {
-        std::fprintf(stderr, "Pravon: Weckruf einer zweiten Programminstanz empfangen\n");
-        window.BringToFront();
-    });
 
-    const TDirectories dirs = ResolveStandardDirectories(false, &window);
-    MigrateOldFile(dirs, dirs.SettingsFile());
-    TIniFile settings(dirs.SettingsFile());
-    QString error;
-    if (!settings.Load(&error))
-        window.ShowError(error);
-    Lifecycle::WriteStartMarkers(settings, QDateTime::currentDateTime());
-    Lifecycle::TakeFirstStart(settings);
-    settings.Save();
+    TPravonCore core(window);
+    TInstanceLock lock;
+    switch (RunStartup(core, options, lock)) {
+    case TStartupResult::AlreadyRunning:
+        // A second start wakes the running instance and ends without touching any file.
+        lock.SendWakeUp();
+        return 0;
+    case TStartupResult::AccountFileFailed:
+        SaveOnExit(core);
+        return ExitCode::AccountFile;
+    case TStartupResult::Ok:
+        break;
+    }
+    if (TSingleInstance* instance = lock.UserInstance()) {
+        instance->StartReceiver();
+        QObject::connect(instance, &TSingleInstance::WakeUpRequested, &window, [&window] {
+            std::fprintf(stderr, "Pravon: Weckruf einer zweiten Programminstanz empfangen\n");
+            window.BringToFront();
+        });
+    }
 
+    // CALL POINT (check cycle): the start-up check timer and ArmCheckTimers belong to the window's run.
     window.show();
     const int rc = app.exec();
-
-    Lifecycle::WriteCleanExitMarker(settings);
-    settings.Save();
+    SaveOnExit(core);
     return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QStringList args = Arguments(argc, argv);
+    if (args.contains(QStringLiteral("--version"))) {
+        std::printf("Pravon %s\n", PRAVON_VERSION);
+        return 0;
+    }
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::fputs(HeadlessArguments::UsageText().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (HeadlessArguments::IsHeadless(args))
+        return RunHeadlessMode(argc, argv, args);
+    return RunDesktop(argc, argv, args);
 }

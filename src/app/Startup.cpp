@@ -1,0 +1,210 @@
+#include "app/Startup.h"
+
+#include "app/Lifecycle.h"
+#include "app/PravonCore.h"
+#include "app/StartupInstance.h"
+#include "app/UiPort.h"
+#include "classify/Blocklists.h"
+#include "classify/Classifier.h"
+#include "classify/ContentFilterWiring.h"
+#include "classify/RulesFile.h"
+#include "crypto/FixedKeys.h"
+#include "crypto/THVPasswordGenerator.h"
+#include "platform/StandardPaths.h"
+#include "storage/AccountFile.h"
+#include "storage/AccountFileMigration.h"
+#include "storage/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString WithSlash(const QString& folder)
+{
+    QString out = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!out.endsWith(QLatin1Char('/')))
+        out += QLatin1Char('/');
+    return out;
+}
+
+// Any failure of a step between the settings and the accounts leaves the run going.
+template <typename F> void Guarded(F&& step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+bool SameFolder(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return WithSlash(a) == WithSlash(b);
+}
+
+void LoadSignaturesIfPresent(TPravonCore& core)
+{
+    const QString path = core.Dirs.DataFile(QStringLiteral("Dangerous.def"));
+    MigrateOldFile(core.Dirs, path);
+    if (QFile::exists(path))
+        core.Classifier().FSignatures.LoadFromFile(path);
+}
+
+// First start: the shipped rules, signatures and zones become the user's.
+void InstallFirstStartDefaults(TPravonCore& core, bool readOnly)
+{
+    const TDirectories& dirs = core.Dirs;
+    Guarded([&] {
+        if (readOnly)
+            RulesFile::LoadRulesFile(dirs.ProgramFile(RulesFile::BaseFileName()), &core.FRules);
+        else
+            InstallBaseRules(core);
+    });
+    Guarded([&] {
+        const QString shipped = dirs.ProgramFile(QStringLiteral("Redistribute.def"));
+        if (!QFile::exists(shipped))
+            return;
+        TSignatureList& signatures = core.Classifier().FSignatures;
+        if (signatures.LoadFromFile(shipped) && !readOnly)
+            signatures.SaveToFile(dirs.DataFile(QStringLiteral("Dangerous.def")));
+    });
+    Guarded([&] { LoadBlocklistServers(dirs.ProgramFile(QStringLiteral("BaseServ.bls")), core.Options); });
+}
+
+TAccountFileSettings AccountFileSettings(const TPravonCore& core, const TStartupOptions& options)
+{
+    TAccountFileSettings settings;
+    settings.LiveFile = core.Dirs.DataFile(QStringLiteral("Pravon.acc"));
+    settings.Mode = TAccountFileMode::Normal;
+    settings.Keys = LoadFixedKeys(core.Dirs.ProgramFile(FixedKeysFileName()));
+    settings.Protection.ProgramFileName = core.Dirs.ProgramName;
+    if (options.adjustAccountFile)
+        options.adjustAccountFile(settings);
+    return settings;
+}
+
+} // namespace
+
+namespace Startup {
+
+QString StandardDataDir(const QString& programDir, bool portable)
+{
+    const QString appData = StandardPaths::ApplicationDataFolder();
+    const QString base = (!portable && QFileInfo(appData).isDir()) ? appData : programDir;
+    return WithSlash(base) + QStringLiteral("HVPravon3/");
+}
+
+TDirectories DirectoriesFor(const QString& dataDir, const QString& programDir, const QString& programName,
+                            bool create, TUiPort* port)
+{
+    TDirectories dirs;
+    dirs.ProgramDir = WithSlash(programDir);
+    dirs.DataDir = WithSlash(dataDir);
+    const QString parent = WithSlash(QFileInfo(QDir::cleanPath(dirs.DataDir)).absolutePath());
+    dirs.AppDataDir = parent;
+    dirs.OldDataDir = parent + QStringLiteral("HVPravon/");
+    dirs.LocalCopyDir = dirs.DataDir + QStringLiteral("MailDB/");
+    dirs.MacroDir = dirs.DataDir + QStringLiteral("Macros/");
+    dirs.SoundDir = dirs.ProgramDir + QStringLiteral("Sound/");
+    dirs.ProgramName = programName;
+    if (create && !QDir().mkpath(dirs.DataDir) && port) {
+        port->ShowError(QStringLiteral("Beenden Sie bitte die Anwendung. Sie benötigen Schreibrechte in %1")
+                            .arg(dirs.DataDir));
+    }
+    return dirs;
+}
+
+} // namespace Startup
+
+TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TInstanceLock& lock)
+{
+    TUiPort& port = core.Port();
+    const QString programDir =
+        options.ProgramDir.isEmpty() ? StandardPaths::ProgramFolder() : options.ProgramDir;
+    const QString programName =
+        options.ProgramName.isEmpty() ? StandardPaths::ProgramName() : options.ProgramName;
+    const QString standard = Startup::StandardDataDir(programDir, options.Portable);
+
+    // The data folder, then the single instance: a second run for the same folder touches nothing.
+    if (options.DataDir.isEmpty() && !options.ReadOnly) {
+        core.Dirs = ResolveDirectories(programDir, StandardPaths::ApplicationDataFolder(), programName,
+                                       options.Portable, &port);
+    } else {
+        const QString dataDir = options.DataDir.isEmpty() ? standard : options.DataDir;
+        core.Dirs = Startup::DirectoriesFor(dataDir, programDir, programName, !options.ReadOnly, &port);
+        core.Dirs.IsPortable = options.Portable;
+    }
+    if (!lock.Acquire(core.Dirs.DataDir, SameFolder(core.Dirs.DataDir, standard)))
+        return TStartupResult::AlreadyRunning;
+
+    core.FPasswordGenerator = std::make_unique<THVPasswordGenerator>();
+    Guarded([&] { LoadSignaturesIfPresent(core); });
+
+    QString error;
+    if (!OpenSettingsFile(core, &error) && !error.isEmpty())
+        port.ShowError(error);
+
+    const TDirectories& dirs = core.Dirs;
+    for (const QString& name : {RulesFile::FileName(), QStringLiteral("Pravon.tul")})
+        MigrateOldFile(dirs, dirs.DataFile(name));
+    MigrateOldFile(dirs, dirs.ProgramNamedDataFile(QStringLiteral(".dmy")));
+
+    core.FAccountFile =
+        std::make_unique<TAccountFile>(port, *core.FPasswordGenerator, AccountFileSettings(core, options));
+    TAccountMigrationResult migration;
+    if (!options.ReadOnly)
+        migration = MigrateOldAccountFile(*core.FAccountFile, dirs, port);
+
+    const QStringList lateFiles = {dirs.DataFile(QStringLiteral("Pravon.wlf")),
+                                   dirs.DataFile(QStringLiteral("Pravon.blf")),
+                                   dirs.ProgramNamedDataFile(QStringLiteral(".log")),
+                                   dirs.DataFile(QString::fromLatin1(TContentFilter::kTableFileName)),
+                                   dirs.ProgramNamedDataFile(QStringLiteral(".dic"))};
+    for (const QString& file : lateFiles) {
+        MigrateOldFile(dirs, file);
+        if (migration.DeleteOldFiles && !file.endsWith(QStringLiteral(".log")) &&
+            !file.endsWith(QStringLiteral(".dic")))
+            DeleteOldFile(dirs, file);
+    }
+    WireContentFilter(core);
+    Guarded([&] { port.SetStatusText(LoadContentFilterAtStart(core)); });
+
+    const QDateTime now = options.now ? options.now() : QDateTime::currentDateTime();
+    Lifecycle::WriteStartMarkers(*core.FSettingsFile, now);
+    Guarded([&] { LoadSettings(core); });
+    Guarded([&] {
+        core.Classifier().Lists.LoadFiles(dirs.DataFile(QStringLiteral("Pravon.wlf")),
+                                          dirs.DataFile(QStringLiteral("Pravon.blf")));
+    });
+    core.FFirstStart = Lifecycle::TakeFirstStart(*core.FSettingsFile);
+    core.FStartupComplete = true;
+
+    core.FPasswordGenerator->SetTimerEnabled(true);
+    if (options.LoadAccounts) {
+        core.FAccountFile->LoadAccounts(-1, core.FAccounts);
+        if (core.FAccountFile->FailureCode() != AccountFileFailure::None) {
+            core.FAbort = true;
+            return TStartupResult::AccountFileFailed;
+        }
+    }
+
+    if (!options.ReadOnly) {
+        // Written only now: a run that ended at the master password leaves the settings as they were.
+        FlushSettingsFile(core);
+        EnsureWritableFolder(dirs.MacroDir, &port);
+        EnsureWritableFolder(dirs.LocalCopyDir, &port);
+    }
+
+    if (core.FFirstStart)
+        InstallFirstStartDefaults(core, options.ReadOnly);
+    else
+        Guarded([&] { LoadRules(core); });
+
+    // CALL POINT (check cycle): PurgeOldLocalCopies(core) once the local mail store is on main.
+    return TStartupResult::Ok;
+}

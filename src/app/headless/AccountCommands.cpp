@@ -1,0 +1,158 @@
+#include "app/PravonCore.h"
+#include "app/headless/HeadlessCommands.h"
+#include "app/headless/SecretInput.h"
+#include "app/headless/TerminalUiPort.h"
+#include "crypto/BurnString.h"
+#include "storage/AccountFile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+int FindAccount(const TPravonCore& core, const QString& name)
+{
+    for (int n = 1; n <= core.AccountCount(); ++n) {
+        if (core.AccountByNumber(n)->AccountName == name)
+            return n;
+    }
+    for (int n = 1; n <= core.AccountCount(); ++n) {
+        if (core.AccountByNumber(n)->AccountName.compare(name, Qt::CaseInsensitive) == 0)
+            return n;
+    }
+    return 0;
+}
+
+QString SslWord(TSslType type)
+{
+    switch (type) {
+    case TSslType::ImplicitTls:
+        return QStringLiteral("tls");
+    case TSslType::StartTls:
+        return QStringLiteral("starttls");
+    default:
+        return QStringLiteral("keine");
+    }
+}
+
+QString AuthWord(TAuthType type)
+{
+    switch (type) {
+    case TAuthType::Apop:
+        return QStringLiteral("apop");
+    case TAuthType::Sasl:
+        return QStringLiteral("sasl");
+    default:
+        return QStringLiteral("user");
+    }
+}
+
+// Saves every account; false when the account file reported an error.
+bool SaveAll(TPravonCore& core, TTerminalUiPort& port)
+{
+    const int errorsBefore = port.ErrorCount();
+    if (core.AccountCount() == 0) {
+        // No account left: the file goes, with the credentials it held.
+        core.FAccountFile->SaveAccounts(-1, core.FAccounts);
+        QFile::remove(core.FAccountFile->Settings().LiveFile);
+    } else {
+        core.FAccountFile->SaveAccounts(-1, core.FAccounts);
+    }
+    return port.ErrorCount() == errorsBefore;
+}
+
+} // namespace
+
+namespace HeadlessCommands {
+
+int ListAccounts(TPravonCore& core, const THeadlessArguments& args)
+{
+    QJsonArray rows;
+    QString text;
+    for (int n = 1; n <= core.AccountCount(); ++n) {
+        const TAccount& a = *core.AccountByNumber(n);
+        if (args.json) {
+            QJsonObject o;
+            o.insert(QStringLiteral("name"), a.AccountName);
+            o.insert(QStringLiteral("server"), a.Pop3Server);
+            o.insert(QStringLiteral("port"), a.Pop3Port.toInt());
+            o.insert(QStringLiteral("ssl_type"), static_cast<int>(a.SSLType));
+            o.insert(QStringLiteral("auth_type"), static_cast<int>(a.AuthType));
+            o.insert(QStringLiteral("login"), a.Login);
+            o.insert(QStringLiteral("interval"), a.Interval);
+            o.insert(QStringLiteral("active"), a.Enabled);
+            rows.append(o);
+        } else {
+            text += QStringLiteral("%1\t%2:%3\t%4\t%5\t%6\t%7 min\t%8\n")
+                        .arg(a.AccountName, a.Pop3Server, a.Pop3Port, SslWord(a.SSLType),
+                             AuthWord(a.AuthType), a.Login)
+                        .arg(a.Interval)
+                        .arg(a.Enabled ? QStringLiteral("aktiv") : QStringLiteral("inaktiv"));
+        }
+    }
+    PrintOut(args.json ? QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)) : text);
+    return ExitCode::Ok;
+}
+
+int AddAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args)
+{
+    if (FindAccount(core, args.account) > 0) {
+        TTerminalUiPort::PrintError(
+            QStringLiteral("Ein Konto mit dem Namen %1 gibt es bereits.").arg(args.account));
+        return ExitCode::Error;
+    }
+    QString password;
+    const QString prompt = QStringLiteral("Passwort für %1").arg(args.account);
+    const bool read = args.passwordStdin ? SecretInput::ReadStdinLine(&password)
+                                         : SecretInput::ReadFromTerminal(prompt, &password);
+    if (!read) {
+        TTerminalUiPort::PrintError(QStringLiteral(
+            "Kein Passwort gelesen: es wird auf dem Terminal eingegeben oder mit --password-stdin als Zeile "
+            "der Standardeingabe übergeben."));
+        return ExitCode::Error;
+    }
+
+    TAccount& account = core.AddAccount();
+    account.AccountName = args.account;
+    account.Pop3Server = args.server;
+    account.Login = args.login;
+    account.Password = password;
+    BurnString(password);
+    account.SSLType = args.ssl == QLatin1String("tls")        ? TSslType::ImplicitTls
+                      : args.ssl == QLatin1String("starttls") ? TSslType::StartTls
+                                                              : TSslType::None;
+    account.AuthType = args.auth == QLatin1String("apop")   ? TAuthType::Apop
+                       : args.auth == QLatin1String("sasl") ? TAuthType::Sasl
+                                                            : TAuthType::UserPass;
+    const int pop3Port = args.port > 0 ? args.port : (account.SSLType == TSslType::ImplicitTls ? 995 : 110);
+    account.Pop3Port = QString::number(pop3Port);
+    if (args.interval >= 0)
+        account.Interval = args.interval;
+    account.Color = QStringLiteral("clRed");
+    account.Enabled = !args.inactive;
+    const bool saved = SaveAll(core, port);
+    BurnString(account.Password);
+    if (!saved)
+        return ExitCode::Error;
+    PrintOut(QStringLiteral("Konto %1 angelegt.\n").arg(args.account));
+    return ExitCode::Ok;
+}
+
+int RemoveAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args)
+{
+    const int number = FindAccount(core, args.account);
+    if (number == 0) {
+        TTerminalUiPort::PrintError(QStringLiteral("Es gibt kein Konto mit dem Namen %1.").arg(args.account));
+        return ExitCode::Error;
+    }
+    const QString name = core.AccountByNumber(number)->AccountName;
+    core.RemoveAccount(number);
+    if (!SaveAll(core, port))
+        return ExitCode::Error;
+    PrintOut(QStringLiteral("Konto %1 entfernt.\n").arg(name));
+    return ExitCode::Ok;
+}
+
+} // namespace HeadlessCommands

@@ -1,0 +1,98 @@
+#include "app/PravonCore.h"
+#include "app/headless/HeadlessCommands.h"
+#include "app/headless/MailOutput.h"
+#include "app/headless/MessageCapture.h"
+#include "app/headless/TerminalUiPort.h"
+#include "classify/Classifier.h"
+#include "model/TMailInformation.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cstdio>
+
+namespace {
+
+// The messages of a classify run belong to one account that exists only in memory.
+const QString kFileAccountName = QStringLiteral("Dateien");
+
+TMailInformation CaptureMail(const TFileMessage& message, const TOptions& options)
+{
+    TMailInformation mail(MessageCapture::CapturedLines(message, options), message.uid, true);
+    mail.Size = QString::number(message.size);
+    return mail;
+}
+
+} // namespace
+
+namespace HeadlessCommands {
+
+void PrintOut(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+}
+
+int Classify(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args)
+{
+    TAccount& account = core.AddAccount();
+    account.AccountName = kFileAccountName;
+    account.Enabled = true;
+    const int accountIndex = core.AccountCount() - 1;
+    QJsonArray rows;
+    int count = 0;
+
+    const auto classify = [&](TFileMessage&& message) {
+        TMailInformation captured = CaptureMail(message, core.Options);
+        const int index = account.Mails.Add(captured);
+        TMailInformation& mail = *account.Mails.Items(index);
+        mail.New = true;
+        core.Classifier().ClassifyMail(accountIndex, index, Stage::All, true);
+        if (args.json) {
+            rows.append(MailOutput::ToJson(account.AccountName, mail, core.Options, message.file));
+        } else {
+            PrintOut(MailOutput::ToText(account.AccountName, mail, core.Options, message.file));
+            std::fflush(stdout);
+        }
+        ++count;
+        // Each message is judged on its own; only what the filter learned carries over to the next.
+        account.Mails.Delete(index);
+        core.FPendingDeletes.clear();
+        core.FMailEvents.clear();
+        core.FImportantMailsHtml.clear();
+        port.PumpMessages();
+        return true;
+    };
+    const bool allRead = MessageFiles::ReadMessages(
+        args.paths, classify, [](const QString& error) { TTerminalUiPort::PrintError(error); });
+    if (args.json)
+        PrintOut(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)));
+    core.RemoveAccount(accountIndex + 1);
+    port.SetStatusText(QStringLiteral("%1 Nachrichten bewertet").arg(count));
+    return allRead ? ExitCode::Ok : ExitCode::Error;
+}
+
+int Learn(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args)
+{
+    int count = 0;
+    const bool good = !args.learnSpam;
+    const auto learn = [&](TFileMessage&& message) {
+        const TMailInformation mail = CaptureMail(message, core.Options);
+        core.ContentFilter.LearnMail(mail, good);
+        ++count;
+        return true;
+    };
+    const bool allRead = MessageFiles::ReadMessages(
+        args.paths, learn, [](const QString& error) { TTerminalUiPort::PrintError(error); });
+    // The exit writes the table only when it knows more words than at start; learning known words changes
+    // only their counts, and those must be kept too.
+    if (count > 0)
+        core.ExitHooks.filterWordsAtLoad = -1;
+    port.SetStatusText(QString());
+    PrintOut(QStringLiteral("%1 Nachrichten als %2 gelernt. %3\n")
+                 .arg(count)
+                 .arg(good ? QStringLiteral("erwünscht") : QStringLiteral("Spam"))
+                 .arg(core.ContentFilter.KnowledgeText()));
+    return allRead ? ExitCode::Ok : ExitCode::Error;
+}
+
+} // namespace HeadlessCommands

@@ -1,0 +1,186 @@
+#include "app/headless/TerminalUiPort.h"
+
+#include "app/headless/SecretInput.h"
+#include "crypto/BurnString.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace {
+
+QString IconWord(TDialogIcon icon)
+{
+    switch (icon) {
+    case TDialogIcon::Error:
+        return QStringLiteral("Fehler");
+    case TDialogIcon::Warning:
+        return QStringLiteral("Warnung");
+    case TDialogIcon::Question:
+        return QStringLiteral("Frage");
+    default:
+        return QStringLiteral("Info");
+    }
+}
+
+QString AnswerWord(TDialogResult result)
+{
+    switch (result) {
+    case TDialogResult::Yes:
+        return QStringLiteral("Ja");
+    case TDialogResult::No:
+        return QStringLiteral("Nein");
+    case TDialogResult::Cancel:
+        return QStringLiteral("Abbruch");
+    default:
+        return QStringLiteral("OK");
+    }
+}
+
+} // namespace
+
+TTerminalUiPort::TTerminalUiPort(bool verbose, bool assumeYes, bool passwordsFromStdin)
+    : FVerbose(verbose), FAssumeYes(assumeYes), FPasswordsFromStdin(passwordsFromStdin)
+{
+}
+
+QString TTerminalUiPort::PlainText(const QString& html)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>|</p>"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString text = html;
+    text.replace(lineBreak, QStringLiteral("\n"));
+    text.remove(tag);
+    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    text.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return text.trimmed();
+}
+
+void TTerminalUiPort::PrintError(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+void TTerminalUiPort::Verbose(const QString& text) const
+{
+    if (FVerbose && !text.isEmpty())
+        PrintError(PlainText(text));
+}
+
+void TTerminalUiPort::SetStatusText(const QString& text)
+{
+    if (text == FLastStatus)
+        return;
+    FLastStatus = text;
+    Verbose(text);
+}
+
+void TTerminalUiPort::UpdateAccountTab(int accountNumber, bool checking)
+{
+    (void)accountNumber;
+    (void)checking;
+}
+
+void TTerminalUiPort::ShowProgress(const QString& caption, int position, int maximum)
+{
+    if (maximum > 0)
+        Verbose(QStringLiteral("%1 %2/%3").arg(caption).arg(position).arg(maximum));
+}
+
+void TTerminalUiPort::ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon)
+{
+    const QString line = PlainText(title) + QLatin1Char(' ') + PlainText(text);
+    if (icon == TBalloonIcon::Error || icon == TBalloonIcon::Warning)
+        PrintError(line);
+    else
+        Verbose(line);
+}
+
+void TTerminalUiPort::AddMiniLog(const QString& caption, const QString& text, const QString& link,
+                                 uint32_t color)
+{
+    (void)link;
+    (void)color;
+    Verbose(caption + QStringLiteral(": ") + text);
+}
+
+void TTerminalUiPort::AddLogBookEntry(const QString& text, int imageIndex)
+{
+    (void)imageIndex;
+    Verbose(QStringLiteral("LogBuch: ") + text);
+}
+
+void TTerminalUiPort::ShowPopup(const QString& title, const QString& htmlBody, TPopupPreset preset)
+{
+    (void)preset;
+    Verbose(title + QStringLiteral(": ") + htmlBody);
+}
+
+void TTerminalUiPort::ShowSettingHint(TSettingHint hint, bool visible)
+{
+    (void)hint;
+    (void)visible;
+}
+
+TDialogAnswer TTerminalUiPort::ShowDialog(const TDialogRequest& request)
+{
+    TDialogAnswer answer;
+    const int buttons = request.buttons;
+    if (FAssumeYes && (buttons & DialogButton::Yes))
+        answer.result = TDialogResult::Yes;
+    else if (request.autoCloseSeconds > 0)
+        answer.result = request.autoCloseResult;
+    else if (buttons & DialogButton::No)
+        answer.result = TDialogResult::No;
+    else if (buttons & DialogButton::Cancel)
+        answer.result = TDialogResult::Cancel;
+    else if (buttons & DialogButton::OK)
+        answer.result = TDialogResult::OK;
+    else
+        answer.result = TDialogResult::Yes;
+
+    QString line = IconWord(request.icon) + QStringLiteral(": ") + PlainText(request.message);
+    const bool question = (buttons & (DialogButton::Yes | DialogButton::No | DialogButton::Cancel)) != 0;
+    if (question)
+        line += QStringLiteral(" -> ") + AnswerWord(answer.result);
+    if (request.icon == TDialogIcon::Error)
+        ++FErrors;
+    PrintError(line);
+    return answer;
+}
+
+bool TTerminalUiPort::PromptPassword(const QString& caption, const QString& prompt, QString* password)
+{
+    BurnString(*password);
+    if (FPasswordsFromStdin)
+        return SecretInput::ReadStdinLine(password);
+    return SecretInput::ReadFromTerminal(
+        PlainText(caption + QStringLiteral(" (") + prompt + QLatin1Char(')')), password);
+}
+
+bool TTerminalUiPort::PromptNewPassword(const QString& caption, QString* password)
+{
+    BurnString(*password);
+    if (FPasswordsFromStdin)
+        return SecretInput::ReadStdinLine(password);
+    QString repeated;
+    const bool ok = SecretInput::ReadFromTerminal(PlainText(caption), password) &&
+                    SecretInput::ReadFromTerminal(QStringLiteral("Passwort (Wiederholung)"), &repeated) &&
+                    *password == repeated;
+    BurnString(repeated);
+    if (!ok)
+        BurnString(*password);
+    return ok;
+}
+
+void TTerminalUiPort::PumpMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}

@@ -1,0 +1,272 @@
+#include "retrieval/MessageFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+constexpr qint64 kReadChunk = 64 * 1024;
+
+bool IsEscapedFrom(const QByteArray& line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && line.at(i) == '>')
+        ++i;
+    return i > 0 && line.mid(i).startsWith("From ");
+}
+} // namespace
+
+TMessageStreamSplitter::TMessageStreamSplitter(bool mbox, TSink sink, TMessageFileLimits limits)
+    : FMbox(mbox), FSink(std::move(sink)), FLimits(limits)
+{
+}
+
+void TMessageStreamSplitter::Feed(QByteArrayView data)
+{
+    while (!data.isEmpty() && !FStopped) {
+        const qsizetype end = data.indexOf('\n');
+        const QByteArrayView part = end < 0 ? data : data.first(end);
+        FLineBytes += part.size();
+        const qint64 room = FLimits.maxLineBytes - FLine.size();
+        if (part.size() > room) {
+            FLine.append(part.first(std::max<qint64>(room, 0)));
+            FLineCut = true;
+        } else {
+            FLine.append(part);
+        }
+        if (end < 0)
+            return;
+        data = data.sliced(end + 1);
+        QByteArray line = std::move(FLine);
+        FLine.clear();
+        TakeLine(std::move(line));
+    }
+}
+
+bool TMessageStreamSplitter::Finish()
+{
+    if (!FStopped && (!FLine.isEmpty() || FLineBytes > 0)) {
+        QByteArray line = std::move(FLine);
+        FLine.clear();
+        TakeLine(std::move(line));
+    }
+    // A trailing empty line of an mbox belongs to the file.
+    FPendingEmpty = false;
+    if (!FStopped && FStarted)
+        EmitMessage();
+    return !FStopped;
+}
+
+void TMessageStreamSplitter::TakeLine(QByteArray line)
+{
+    qint64 full = FLineBytes;
+    if (line.endsWith('\r') && !FLineCut) {
+        line.chop(1);
+        --full;
+    }
+    FLineBytes = 0;
+    FLineCut = false;
+
+    if (!FMbox) {
+        if (!FStarted)
+            StartMessage();
+        FCurrent.size += full + 2;
+        AddMessageLine(line);
+        return;
+    }
+    const bool separator = line.startsWith("From ") && (FFirstLine || FPendingEmpty);
+    FFirstLine = false;
+    if (separator) {
+        FPendingEmpty = false;
+        if (FStarted)
+            EmitMessage();
+        if (FStopped)
+            return;
+        StartMessage();
+        return;
+    }
+    if (FPendingEmpty) {
+        FPendingEmpty = false;
+        if (!FStarted)
+            StartMessage();
+        FCurrent.size += 2;
+        AddMessageLine(QByteArray());
+    }
+    if (line.isEmpty()) {
+        FPendingEmpty = true;
+        return;
+    }
+    if (IsEscapedFrom(line)) {
+        line.remove(0, 1);
+        --full;
+    }
+    if (!FStarted)
+        StartMessage();
+    FCurrent.size += full + 2;
+    AddMessageLine(line);
+}
+
+void TMessageStreamSplitter::StartMessage()
+{
+    FStarted = true;
+    FCurrent = TFileMessage();
+    FKeptBytes = 0;
+    FInHeader = true;
+    FBodyLines = 0;
+    ++FNumber;
+}
+
+void TMessageStreamSplitter::AddMessageLine(const QByteArray& line)
+{
+    const bool headerLine = FInHeader;
+    if (FInHeader && line.isEmpty())
+        FInHeader = false;
+    const bool bodyLine = !headerLine;
+    if (bodyLine)
+        ++FBodyLines;
+
+    if (FCurrent.headOnly) {
+        const bool keep = headerLine
+                              ? FKeptBytes + line.size() + 2 <= FLimits.maxHeaderBytes || line.isEmpty()
+                              : FBodyLines <= FLimits.headBodyLines;
+        if (keep) {
+            FCurrent.lines.append(line);
+            FKeptBytes += line.size() + 2;
+        }
+        return;
+    }
+    FCurrent.lines.append(line);
+    FKeptBytes += line.size() + 2;
+    if (FKeptBytes <= FLimits.maxWholeMessageBytes)
+        return;
+
+    // Too large to keep whole: keep what a TOP command would have given.
+    FCurrent.headOnly = true;
+    QList<QByteArray> head;
+    qint64 kept = 0;
+    bool inHeader = true;
+    int body = 0;
+    for (const QByteArray& l : std::as_const(FCurrent.lines)) {
+        if (inHeader) {
+            if (l.isEmpty())
+                inHeader = false;
+            else if (kept + l.size() + 2 > FLimits.maxHeaderBytes)
+                continue;
+        } else if (++body > FLimits.headBodyLines) {
+            break;
+        }
+        head.append(l);
+        kept += l.size() + 2;
+    }
+    FCurrent.lines = std::move(head);
+    FKeptBytes = kept;
+}
+
+void TMessageStreamSplitter::EmitMessage()
+{
+    FStarted = false;
+    FCurrent.file = FFile;
+    FCurrent.uid = FMbox ? QString::number(FNumber) : QFileInfo(FFile).fileName();
+    if (!FSink(std::move(FCurrent)))
+        FStopped = true;
+    FCurrent = TFileMessage();
+}
+
+namespace MessageFiles {
+
+bool LooksLikeMbox(QByteArrayView start)
+{
+    return start.startsWith("From ");
+}
+
+namespace {
+
+QString UnreadableText(const QString& path)
+{
+    return QStringLiteral("Die Datei %1 kann nicht gelesen werden!").arg(path);
+}
+
+// 1: read, 0: unreadable, -1: the sink stopped.
+int ReadFile(const QString& path, const TMessageStreamSplitter::TSink& sink, const TMessageFileLimits& limits)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    QByteArray chunk = file.read(kReadChunk);
+    TMessageStreamSplitter splitter(LooksLikeMbox(chunk), sink, limits);
+    splitter.SetFile(path);
+    while (!chunk.isEmpty() && !splitter.Stopped()) {
+        splitter.Feed(chunk);
+        chunk = file.read(kReadChunk);
+    }
+    if (file.error() != QFileDevice::NoError)
+        return 0;
+    return splitter.Finish() ? 1 : -1;
+}
+
+QStringList FolderFiles(const QString& folder, const TMessageFileLimits& limits, bool* complete)
+{
+    QStringList dirs;
+    const QDir root(folder);
+    if (root.exists(QStringLiteral("cur")) || root.exists(QStringLiteral("new"))) {
+        dirs << root.filePath(QStringLiteral("cur")) << root.filePath(QStringLiteral("new"));
+    } else {
+        dirs << folder;
+    }
+    QList<QFileInfo> infos;
+    *complete = true;
+    for (const QString& dir : std::as_const(dirs)) {
+        const QFileInfoList found = QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QFileInfo& info : found) {
+            if (infos.size() >= limits.maxFolderEntries) {
+                *complete = false;
+                break;
+            }
+            infos.append(info);
+        }
+    }
+    std::sort(infos.begin(), infos.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
+    QStringList files;
+    for (const QFileInfo& info : std::as_const(infos))
+        files.append(info.filePath());
+    return files;
+}
+
+} // namespace
+
+bool ReadMessages(const QStringList& paths, const TMessageStreamSplitter::TSink& sink,
+                  const std::function<void(const QString&)>& onError, const TMessageFileLimits& limits)
+{
+    bool ok = true;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        QStringList files;
+        if (info.isDir()) {
+            bool complete = true;
+            files = FolderFiles(path, limits, &complete);
+            if (!complete) {
+                onError(QStringLiteral("Der Ordner %1 enthält mehr als %2 Dateien; die übrigen werden "
+                                       "übergangen.")
+                            .arg(path)
+                            .arg(limits.maxFolderEntries));
+                ok = false;
+            }
+        } else {
+            files << path;
+        }
+        for (const QString& file : std::as_const(files)) {
+            const int result = ReadFile(file, sink, limits);
+            if (result < 0)
+                return false;
+            if (result == 0) {
+                onError(UnreadableText(file));
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+
+} // namespace MessageFiles
