@@ -108,7 +108,8 @@ bool PrepareDemoDataDirectory(const QString& dataDir, quint16 port, const QStrin
         return false;
 
     TSenderList friends;
-    friends.Add(DemoAccount::FriendAddress());
+    for (const QString& address : DemoAccount::FriendAddresses())
+        friends.Add(address);
     if (!friends.SaveToFile(dir + QStringLiteral("Pravon.wlf"), dir + QStringLiteral("Pravon.twf"),
                             dir + QStringLiteral("Pravon.dwf"), error))
         return false;

@@ -29,7 +29,7 @@ TEST(DemoClassificationTest, ShippedFiltersSortTheDemoMailbox)
 {
     const QHash<QByteArray, TExpected> expected = {
         {"01-anna-becker-weihnachtsmarkt", TExpected::Friend},
-        {"02-mama-sonntagsessen", TExpected::Wanted},
+        {"02-mama-sonntagsessen", TExpected::Friend},
         {"03-projektrunde-protokoll", TExpected::Wanted},
         {"04-bibliothek-newsletter", TExpected::Wanted},
         {"05-phishing-bank", TExpected::Spam},
@@ -41,7 +41,7 @@ TEST(DemoClassificationTest, ShippedFiltersSortTheDemoMailbox)
         {"11-rechnung-anhang-exe", TExpected::Virus},
         {"12-html-adventsaktion", TExpected::Wanted},
         {"13-seo-angebot-koi8r", TExpected::Spam},
-        {"14-felix-fotos", TExpected::Wanted},
+        {"14-felix-fotos", TExpected::Friend},
         {"15-angebot-rueckfrage", TExpected::Wanted},
         {"16-q4-report-draft", TExpected::Wanted},
         {"17-kredit-ohne-schufa", TExpected::Spam},
@@ -59,7 +59,8 @@ TEST(DemoClassificationTest, ShippedFiltersSortTheDemoMailbox)
         << error.toStdString();
     ASSERT_TRUE(
         core.Classifier().FSignatures.LoadFromFile(kDataFolder + QStringLiteral("/Redistribute.def")));
-    core.Classifier().Lists.FFriends.Add(DemoAccount::FriendAddress());
+    for (const QString& address : DemoAccount::FriendAddresses())
+        core.Classifier().Lists.FFriends.Add(address);
     core.Options.BlacklistActivated = false; // as the prepared settings say
     TAccount& account = core.AddAccount();
 
