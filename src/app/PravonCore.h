@@ -6,6 +6,7 @@
 #include "classify/FilterRule.h"
 #include "model/TAccount.h"
 #include "model/TMailEvent.h"
+#include "retrieval/CheckState.h"
 #include "storage/IniFile.h"
 #include "storage/Options.h"
 #include "storage/SettingsHooks.h"
@@ -100,6 +101,9 @@ public:
     // --- Classification, friend/foe lists, blocklists, signatures ---
     // The pipeline with the friend/foe lists, blocklist zones and signatures; lives as long as the core.
     TClassifier& Classifier() const { return *FClassifier; }
+
+    // --- Check cycle, deletion, timers, local copies ---
+    TCheckState Check;
 
 private:
     TUiPort& FPort;

@@ -130,7 +130,7 @@ private:
                 Script().Replies.contains(word) ? Script().Replies.value(word) : Answer(word, words.mid(1));
             if (word == "AUTH" && reply.startsWith("+ "))
                 FInAuth = true;
-            if (word == Script().DropCommand) {
+            if (word == Script().DropCommand && ++FServer.FDropCount >= Script().DropOccurrence) {
                 Send(reply.left(Script().DropAfterBytes));
                 FSocket->disconnectFromHost();
                 return;

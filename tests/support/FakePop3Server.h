@@ -19,6 +19,9 @@ struct TFakePop3Script
     // connection is closed.
     QByteArray DropCommand;
     int DropAfterBytes = 0;
+    // From which use of DropCommand on it is cut, counted over all connections (1 = the first); earlier
+    // ones are answered normally.
+    int DropOccurrence = 1;
     // This command word is never answered.
     QByteArray SilentCommand;
     // This command word is answered with one line that never ends.
@@ -57,6 +60,7 @@ private:
     mutable QMutex FMutex;
     QStringList FReceived;
     std::atomic<int> FConnections{0};
+    std::atomic<int> FDropCount{0};
     std::atomic<quint16> FPort{0};
     std::atomic<bool> FReady{false};
 };
