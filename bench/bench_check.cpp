@@ -1,0 +1,97 @@
+// One check of an account with 2,000 new messages: log in, STAT, LIST, UIDL, fetch every message, build
+// its record and classify it with all stages, QUIT. The server is the dovecot that bench/compare_check.py
+// starts and fills (address in PRAVON_BENCH_POP3_*); the script prints the result beside the raw client
+// figure of bench_pop3 on the same mailbox.
+#include "app/PravonCore.h"
+#include "app/UiPort.h"
+#include "retrieval/CheckCycle.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A user interface that shows nothing.
+class TSilentPort : public TUiPort
+{
+public:
+    void SetStatusText(const QString&) override {}
+    void UpdateAccountTab(int, bool) override {}
+    void UpdateTrayIcon() override {}
+    void SetBusyCursor(bool) override {}
+    void ShowProgress(const QString&, int, int) override {}
+    void ShowBalloon(const QString&, const QString&, TBalloonIcon) override {}
+    void AddMiniLog(const QString&, const QString&, const QString&, uint32_t) override {}
+    void AddLogBookEntry(const QString&, int) override {}
+    void ShowPopup(const QString&, const QString&, TPopupPreset) override {}
+    bool MailPageInFront() const override { return false; }
+    void BringToFront() override {}
+    void ShowSettingHint(TSettingHint, bool) override {}
+    TDialogAnswer ShowDialog(const TDialogRequest&) override { return {TDialogResult::No, false}; }
+    bool PromptPassword(const QString&, const QString&, QString*) override { return false; }
+    bool PromptNewPassword(const QString&, QString*) override { return false; }
+    void PumpMessages() override {}
+};
+
+QString Env(const char* name, const char* fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? QString::fromLatin1(fallback) : value;
+}
+
+void CheckAll(benchmark::State& state, bool contentFilter)
+{
+    static int argc = 1;
+    static char name[] = "bench_check";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+
+    const QString port = qEnvironmentVariable("PRAVON_BENCH_POP3_PORT");
+    if (port.isEmpty()) {
+        state.SkipWithError("run bench/compare_check.py, which starts the server");
+        return;
+    }
+    TSilentPort ui;
+    TPravonCore core(ui);
+    core.Options.CheckOnline = false;
+    core.Options.BlacklistActivated = false; // no DNS on a benchmark machine
+    core.Options.AIFilter = contentFilter;   // on: whole messages below "MaxSize" and the content filter
+    TAccount& account = core.AddAccount();
+    account.AccountName = QStringLiteral("Bench");
+    account.Pop3Server = Env("PRAVON_BENCH_POP3_HOST", "localhost");
+    account.Pop3Port = port;
+    account.Login = Env("PRAVON_BENCH_POP3_USER", "bench");
+    account.Password = Env("PRAVON_BENCH_POP3_PASSWORD", "");
+    account.AuthType = TAuthType::UserPass;
+    account.Enabled = true;
+
+    int64_t messages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetAccount(core, 1);
+        core.FSeenIndex.clear();
+        core.FMailEvents.clear();
+        state.ResumeTiming();
+        const int captured = CheckAccount(core, 1, true);
+        if (captured <= 0) {
+            state.SkipWithError(account.Status.toStdString().c_str());
+            return;
+        }
+        messages += captured;
+    }
+    state.SetItemsProcessed(messages);
+}
+
+void BM_CheckAccountTop(benchmark::State& state)
+{
+    CheckAll(state, false);
+}
+void BM_CheckAccountContentFilter(benchmark::State& state)
+{
+    CheckAll(state, true);
+}
+
+BENCHMARK(BM_CheckAccountTop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CheckAccountContentFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace

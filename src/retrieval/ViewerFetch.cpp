@@ -1,0 +1,85 @@
+#include "retrieval/ViewerFetch.h"
+
+#include "app/PravonCore.h"
+#include "app/UiPort.h"
+#include "retrieval/CheckCycle.h"
+#include "retrieval/CheckSupport.h"
+#include "retrieval/Pop3Client.h"
+
+using namespace CheckSupport;
+
+QString ViewerSizeText(qint64 size)
+{
+    if (size >= 1000)
+        return QStringLiteral("ca. %1 KB").arg(size / 1024 + 1);
+    if (size >= 1)
+        return QStringLiteral("  < 1KB");
+    return QStringLiteral(" 0 KB");
+}
+
+bool ConfirmLargeMessage(TPravonCore& core, qint64 size)
+{
+    if (size <= kLargeMessageSize)
+        return true;
+    const QString text = QStringLiteral("<b>Die Nachricht ist sehr groß (") + ViewerSizeText(size) +
+                         QStringLiteral(")</b><br><br><b>Soll die Nachricht wirklich geladen werden?");
+    return core.Port().AskSuppressible(text, 0, TDialogResult::Yes, core.Options.ShowMessage) !=
+           TDialogResult::No;
+}
+
+bool FetchForViewer(TPravonCore& core, int accountNumber, int messageNumber, qint64 size, QStringList* lines)
+{
+    TAccount* account = core.AccountByNumber(accountNumber);
+    // A deletion session must not be cut short by the viewer's own connection.
+    if (core.FChecking || core.FDeleting || !account)
+        return false;
+    TUiPort& port = core.Port();
+    core.FChecking = true;
+    port.ShowProgress(QString(), 0, 100);
+    const QString name = account->AccountName;
+    TPop3Client& client = Pop3ClientOf(core);
+    bool fetched = false;
+
+    QString error;
+    bool connected = client.Connected() && client.AccountNumber == accountNumber;
+    if (!connected) {
+        SetupPop3ForAccount(core, accountNumber, true, Pop3OptionsOf(core));
+        client.Settings.ConnectTimeoutMs = 5000;
+        connected = client.Connect(&error);
+        if (!connected) {
+            const QString text = QStringLiteral("Fehler: Kann ") + name + QStringLiteral(" nicht prüfen");
+            port.SetStatusText(text);
+            LogError(core, text);
+        }
+    }
+    if (connected) {
+        port.SetBusyCursor(true);
+        port.SetStatusText(QStringLiteral("Hole Nachricht von: ") + name + QStringLiteral(" ..."));
+        QStringList& captured = core.Check.CapturedLines;
+        fetched = client.Retrieve(messageNumber, &captured, &error);
+        port.SetBusyCursor(false);
+        if (!fetched) {
+            const QString message = QStringLiteral("Die Nachricht kann nicht abgerufen werden!");
+            const QString hint = name + TraySeparator() + message + TraySeparator() + NowText(core);
+            SetTrayHint(core, hint);
+            account->Status = QStringLiteral("Fehler: : ") + message;
+            port.SetStatusText(account->Status);
+            if (!core.Options.NoError)
+                port.ShowBalloon(QStringLiteral("Pravon -unkritisch Fehler: "), hint, TBalloonIcon::Error);
+            LogError(core, QStringLiteral("Fehler: Nachricht kann nicht abgerufen werden") + name);
+            core.FErrorMark = accountNumber;
+        }
+        client.Disconnect();
+        if (fetched) {
+            port.SetStatusText(QStringLiteral("Dekodiere Nachricht von ") + name + QStringLiteral(" ..."));
+            if (lines)
+                *lines = captured;
+            if (core.Check.Hooks.openViewer)
+                core.Check.Hooks.openViewer(captured, size <= kLargeMessageSize && core.Options.HTMLPreview,
+                                            accountNumber, messageNumber);
+        }
+    }
+    core.FChecking = false;
+    port.ShowProgress(QString(), 0, 0);
+    return fetched;
+}

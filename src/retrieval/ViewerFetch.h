@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TPravonCore;
+
+// Messages above this size are only loaded after a question, and never shown as HTML.
+constexpr qint64 kLargeMessageSize = 512000;
+
+// "ca. N KB" from 1000 octets on, "  < 1KB" below, " 0 KB" for nothing.
+QString ViewerSizeText(qint64 size);
+// For a message larger than kLargeMessageSize: the suppressible question (number 0) whether it should
+// really be loaded. True when it may be loaded.
+bool ConfirmLargeMessage(TPravonCore& core, qint64 size);
+
+// Fetches one whole message for the safe viewer: messageNumber is its number on the server (its
+// MailNumber, which a check makes equal to its position + 1). On success the lines go to the viewer hook
+// (HTML allowed only up to kLargeMessageSize and with "HTML Vorschau anzeigen") and, when given, to lines.
+// Returns false while a check runs or when the message could not be fetched.
+bool FetchForViewer(TPravonCore& core, int accountNumber, int messageNumber, qint64 size,
+                    QStringList* lines = nullptr);
