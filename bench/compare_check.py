@@ -50,7 +50,7 @@ def main():
         print("%d messages, plain POP3 on loopback" % compare_pop3.MESSAGES)
         raw = rows[0][1]
         for name, value in rows:
-            print("%-32s %10.0f msg/s %6.0f%% of the raw client" % (name, value, 100 * value / raw))
+            print("%-30s %8.0f msg/s %5.0f%% of the raw client" % (name.split("/")[0], value, 100 * value / raw))
     finally:
         if process:
             process.terminate()

@@ -323,3 +323,13 @@ void AutoDeleteSpam(TPravonCore& core)
     if (any)
         DeleteSelectedCommand(core, rows);
 }
+
+TLocalMailStore& LocalMailStoreOf(TPravonCore& core)
+{
+    return LocalStoreOf(core);
+}
+
+int PurgeOldLocalCopies(TPravonCore& core)
+{
+    return LocalStoreOf(core).PurgeOldLocalCopies(core.Options.OldMailsDelete);
+}

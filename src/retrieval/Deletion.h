@@ -42,3 +42,8 @@ void DeleteSpam(TPravonCore& core, TMailRows& rows);
 // After a check, when "Spam automatisch löschen" is on: ticks the spam rows (image 16) of the current
 // mail list and deletes them with a local copy and without asking; both options are restored afterwards.
 void AutoDeleteSpam(TPravonCore& core);
+
+// The local copies of this run (folder "MailDB" and "Pravon.dic" of core.Dirs).
+TLocalMailStore& LocalMailStoreOf(TPravonCore& core);
+// Start-up: deletes the local copies older than "OldMailsDelete" days. Returns how many.
+int PurgeOldLocalCopies(TPravonCore& core);

@@ -4,6 +4,7 @@
 #include "FakePop3Server.h"
 #include "retrieval/CheckTimers.h"
 #include "retrieval/ConnectionTest.h"
+#include "retrieval/Deletion.h"
 #include "retrieval/ViewerFetch.h"
 
 #include <QTcpServer>
@@ -228,6 +229,17 @@ TEST_F(CheckExtras, CompletionQueuesTheImportantPopupAndTheNewMailSound)
     F.core.AccountByNumber(1)->Sound = F.dir.File(QStringLiteral("fehlt.wav"));
     QueueNewMailSound(F.core, *F.core.AccountByNumber(1));
     EXPECT_TRUE(F.core.FMailEvents.empty());
+}
+
+TEST(LocalCopyPurge, UsesTheDaysOfTheOptionsAndTheFoldersOfTheRun)
+{
+    TCheckFixture f;
+    f.dir.Write(QStringLiteral("MailDB/261201000000000.eml"), "Subject: alt\r\n\r\n");
+    f.dir.Write(QStringLiteral("MailDB/261213000000000.eml"), "Subject: neu\r\n\r\n");
+    f.core.Options.OldMailsDelete = 5;
+    EXPECT_EQ(PurgeOldLocalCopies(f.core), 1);
+    EXPECT_EQ(f.CopyFiles(), QStringList{QStringLiteral("261213000000000.eml")});
+    EXPECT_EQ(LocalMailStoreOf(f.core).DictionaryFile(), f.dir.File(QStringLiteral("Pravon.dic")));
 }
 
 TEST(ViewerSize, TextAndQuestion)
