@@ -11,6 +11,7 @@
 #include "crypto/FixedKeys.h"
 #include "crypto/THVPasswordGenerator.h"
 #include "platform/StandardPaths.h"
+#include "retrieval/CheckSupport.h"
 #include "storage/AccountFile.h"
 #include "storage/AccountFileMigration.h"
 #include "storage/Settings.h"
@@ -205,6 +206,8 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
     else
         Guarded([&] { LoadRules(core); });
 
-    // CALL POINT (check cycle): PurgeOldLocalCopies(core) once the local mail store is on main.
+    if (!options.ReadOnly)
+        Guarded([&] { CheckSupport::LocalStoreOf(core).PurgeOldLocalCopies(core.Options.OldMailsDelete); });
+    // The check timers are armed by the window's run (ArmCheckTimers); a headless command checks once.
     return TStartupResult::Ok;
 }

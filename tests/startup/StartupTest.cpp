@@ -232,3 +232,18 @@ TEST_F(StartupTest, SecondRunOnTheSameDataFolderTouchesNothing)
     TInstanceLock thirdLock(dir.File(QStringLiteral("run")));
     EXPECT_EQ(RunStartup(third, other, thirdLock), TStartupResult::Ok);
 }
+
+TEST_F(StartupTest, OldLocalCopiesArePurged)
+{
+    dir.Write(QStringLiteral("data/MailDB/261209235959000.eml"), "alt");
+    dir.Write(QStringLiteral("data/MailDB/261210000000000.eml"), "grenze");
+    dir.Write(QStringLiteral("data/MailDB/kein-datum.eml"), "fremd");
+    TPravonCore core(port);
+    core.Check.LocalStore.Clock = [] { return QDateTime(QDate(2026, 12, 15), QTime(9, 0)); };
+    TInstanceLock lock(dir.File(QStringLiteral("run")));
+    ASSERT_EQ(RunStartup(core, Options(), lock), TStartupResult::Ok);
+    // Five days ("OldMailsDelete" default): copies from before 10 December go.
+    EXPECT_FALSE(QFile::exists(Data(QStringLiteral("MailDB/261209235959000.eml"))));
+    EXPECT_TRUE(QFile::exists(Data(QStringLiteral("MailDB/261210000000000.eml"))));
+    EXPECT_TRUE(QFile::exists(Data(QStringLiteral("MailDB/kein-datum.eml"))));
+}

@@ -1,16 +1,124 @@
+#include "app/PravonCore.h"
 #include "app/headless/HeadlessCommands.h"
+#include "app/headless/MailOutput.h"
 #include "app/headless/TerminalUiPort.h"
+#include "retrieval/CheckCycle.h"
+#include "retrieval/Deletion.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cstdio>
+
+namespace {
+
+int FindAccount(const TPravonCore& core, const QString& name)
+{
+    for (int n = 1; n <= core.AccountCount(); ++n) {
+        if (core.AccountByNumber(n)->AccountName == name)
+            return n;
+    }
+    for (int n = 1; n <= core.AccountCount(); ++n) {
+        if (core.AccountByNumber(n)->AccountName.compare(name, Qt::CaseInsensitive) == 0)
+            return n;
+    }
+    return 0;
+}
+
+int WaitingCount(const TPravonCore& core)
+{
+    int count = 0;
+    for (int n = 1; n <= core.AccountCount(); ++n) {
+        const TAccount& account = *core.AccountByNumber(n);
+        if (account.Enabled)
+            count += account.Mails.Count();
+    }
+    return count;
+}
+
+// An account whose check failed keeps its error in its status line.
+bool ReportFailedAccounts(const TPravonCore& core, int onlyNumber)
+{
+    bool failed = false;
+    for (int n = 1; n <= core.AccountCount(); ++n) {
+        const TAccount& account = *core.AccountByNumber(n);
+        if (!account.Enabled || (onlyNumber > 0 && n != onlyNumber))
+            continue;
+        if (account.Status.startsWith(QStringLiteral("Fehler")) ||
+            account.Status == QStringLiteral("Nicht Online") ||
+            account.Status == QStringLiteral("Abbruch durch Nutzer.")) {
+            TTerminalUiPort::PrintError(QStringLiteral("[") + account.AccountName + QStringLiteral("] ") +
+                                        TTerminalUiPort::PlainText(account.Status));
+            failed = true;
+        }
+    }
+    return failed || core.FErrorMark != 0;
+}
+
+} // namespace
 
 namespace HeadlessCommands {
 
 int Check(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args)
 {
-    (void)core;
-    (void)port;
-    (void)args;
-    TTerminalUiPort::PrintError(
-        QStringLiteral("Der Befehl \"check\" ist in dieser Version noch nicht verfügbar."));
-    return ExitCode::Error;
+    if (core.AccountCount() == 0) {
+        TTerminalUiPort::PrintError(
+            QStringLiteral("Es wurden noch keine Konten angelegt. \"Pravon accounts add\" "
+                           "legt eines an, \"Pravon check --demo\" zeigt das Demo-Postfach."));
+        return ExitCode::Error;
+    }
+    int only = 0;
+    if (!args.account.isEmpty()) {
+        only = FindAccount(core, args.account);
+        if (only == 0) {
+            TTerminalUiPort::PrintError(
+                QStringLiteral("Es gibt kein Konto mit dem Namen %1.").arg(args.account));
+            return ExitCode::Error;
+        }
+        if (!core.AccountByNumber(only)->Enabled) {
+            TTerminalUiPort::PrintError(
+                QStringLiteral("Das Konto %1 ist nicht aktiv.").arg(core.AccountByNumber(only)->AccountName));
+            return ExitCode::Error;
+        }
+    }
+    const int errorsBefore = port.ErrorCount();
+    const bool ran = only > 0 ? CheckOneAccount(core, only - 1) : CheckAllAccounts(core);
+    bool failed = !ran || ReportFailedAccounts(core, only) || port.ErrorCount() != errorsBefore;
+    if (!ran)
+        TTerminalUiPort::PrintError(
+            QStringLiteral("Die Prüfung konnte nicht laufen (kein Zugang zum Internet?)."));
+
+    // Every waiting message of the active accounts, as the mail list shows it.
+    QJsonArray rows;
+    for (int n = 1; n <= core.AccountCount(); ++n) {
+        TAccount& account = *core.AccountByNumber(n);
+        if (!account.Enabled)
+            continue;
+        for (int i = 0; i < account.Mails.Count(); ++i) {
+            TMailInformation& mail = *account.Mails.Items(i);
+            if (args.json)
+                rows.append(MailOutput::ToJson(account.AccountName, mail, core.Options));
+            else
+                PrintOut(MailOutput::ToText(account.AccountName, mail, core.Options));
+        }
+    }
+    if (args.json)
+        PrintOut(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)));
+    std::fflush(stdout);
+
+    if (args.deleteSpam) {
+        // The option on the command line is the user's answer to "Nachrichten vom Server löschen?".
+        const bool confirm = core.Options.DeleteComfirm;
+        core.Options.DeleteComfirm = false;
+        const int before = WaitingCount(core);
+        TMailRows mailRows = MailRowsFromAccounts(core);
+        const int errors = port.ErrorCount();
+        DeleteSpam(core, mailRows);
+        core.Options.DeleteComfirm = confirm;
+        const int deleted = before - WaitingCount(core);
+        TTerminalUiPort::PrintError(QStringLiteral("%1 Nachrichten gelöscht.").arg(deleted));
+        failed = failed || port.ErrorCount() != errors;
+    }
+    return failed ? ExitCode::Error : ExitCode::Ok;
 }
 
 } // namespace HeadlessCommands
