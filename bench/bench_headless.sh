@@ -6,8 +6,9 @@
 # of each corpus folder and classify the others, each as whole processes:
 #   Pravon learn --spam/--ham FILES...   then   Pravon classify --json FILES...
 #   bogofilter -s/-n -B FILES...         then   bogofilter -t -B FILES...
-# Pravon runs on a fresh data folder with the shipped rules and signatures (first start), the DNS
-# blocklists off (no network) and automatic learning on, as during a check. Prints messages per second and
+# Pravon runs on a fresh data folder with the shipped rules and signatures (first start), every stage
+# but the DNS blocklists (protection level 5 keeps the stored switches; no network) and automatic
+# learning on, as during a check. Prints messages per second and
 # how many test messages each called spam.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,7 +31,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data" "$work/bogo" "$work/run"
-printf '[Blacklisted]\r\nActivated=0\r\n[Options]\r\nCheckOnline=0\r\n' >"$work/data/Pravon.ini"
+printf '[Blacklisted]\r\nActivated=0\r\n[Options]\r\nCheckOnline=0\r\nFilterLevel=5\r\n' >"$work/data/Pravon.ini"
 export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 unset DISPLAY WAYLAND_DISPLAY
 

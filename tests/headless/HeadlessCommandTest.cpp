@@ -55,8 +55,10 @@ QStringList Sorted(QStringList list)
     return list;
 }
 
-// Settings that keep a test off the network: no DNS blocklists, no online check.
-const QByteArray kOfflineSettings = "[Blacklisted]\r\nActivated=0\r\n[Options]\r\nCheckOnline=0\r\n";
+// Settings that keep a test off the network: no DNS blocklists (level 5 keeps the stored switches), no
+// online check.
+const QByteArray kOfflineSettings =
+    "[Blacklisted]\r\nActivated=0\r\n[Options]\r\nCheckOnline=0\r\nFilterLevel=5\r\n";
 
 } // namespace
 
@@ -141,12 +143,15 @@ TEST_F(HeadlessTest, ClassifyPrintsOneJsonObjectPerMessageWithTheDocumentedKeys)
 TEST_F(HeadlessTest, DryRunWritesNothing)
 {
     QDir().mkpath(DataDir());
-    const THeadlessRun run = Run({QStringLiteral("classify"), QStringLiteral("--dry-run"),
-                                  QStringLiteral("--json"), Demo(QStringLiteral("07-pill-spam.eml"))});
+    dir.Write(QStringLiteral("data/Pravon.ini"), kOfflineSettings);
+    const QStringList before = FolderSnapshot(DataDir());
+    // A first start with automatic learning: rules, signatures, markers and the table would all be written.
+    const THeadlessRun run =
+        Run({QStringLiteral("classify"), QStringLiteral("--dry-run"), QStringLiteral("--json"),
+             Demo(QStringLiteral("07-pill-spam.eml")), Demo(QStringLiteral("05-phishing-bank.eml"))});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.Json().size(), 1);
-    EXPECT_TRUE(FolderSnapshot(DataDir()).isEmpty())
-        << FolderSnapshot(DataDir()).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(run.Json().size(), 2);
+    EXPECT_EQ(FolderSnapshot(DataDir()), before);
 }
 
 TEST_F(HeadlessTest, MboxAndMaildirMessagesComeInFileOrder)
