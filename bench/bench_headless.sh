@@ -62,7 +62,8 @@ t2=$(now)
 bogofilter -d "$work/bogo" -s -B "${train_spam[@]}"
 bogofilter -d "$work/bogo" -n -B "${train_ham[@]}"
 t3=$(now)
-bogofilter -d "$work/bogo" -t -B "${test_files[@]}" >"$work/bogo.out"
+# Its exit status is the verdict of the last message, not an error.
+bogofilter -d "$work/bogo" -t -B "${test_files[@]}" >"$work/bogo.out" || [ -s "$work/bogo.out" ]
 t4=$(now)
 printf '%s\n' "${test_files[@]}" >"$work/test.lst"
 
