@@ -81,13 +81,6 @@ TEST(SingleInstance, SecondProgramStartWakesTheFirst)
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted());
     const QString settings = dir.File(QStringLiteral("appdata/HVPravon3/Pravon.ini"));
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(settings) && clock.elapsed() < 60000)
-        QThread::msleep(50);
-    ASSERT_TRUE(QFile::exists(settings));
-    QThread::msleep(300);
-
     auto snapshot = [&dir] {
         QStringList files;
         QDirIterator it(dir.File(QStringLiteral("appdata")), QDir::Files, QDirIterator::Subdirectories);
@@ -98,6 +91,17 @@ TEST(SingleInstance, SecondProgramStartWakesTheFirst)
         }
         return files;
     };
+    // The first start writes its settings, then the shipped defaults: wait until the folder stays the same.
+    QElapsedTimer clock;
+    clock.start();
+    QStringList settled;
+    for (QStringList previous; clock.elapsed() < 60000; previous = settled) {
+        QThread::msleep(500);
+        settled = snapshot();
+        if (QFile::exists(settings) && settled == previous)
+            break;
+    }
+    ASSERT_TRUE(QFile::exists(settings));
     const QStringList before = snapshot();
 
     QProcess second;
