@@ -11,7 +11,7 @@
 #include "crypto/FixedKeys.h"
 #include "crypto/THVPasswordGenerator.h"
 #include "platform/StandardPaths.h"
-#include "retrieval/CheckSupport.h"
+#include "retrieval/Deletion.h"
 #include "storage/AccountFile.h"
 #include "storage/AccountFileMigration.h"
 #include "storage/Settings.h"
@@ -207,7 +207,7 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
         Guarded([&] { LoadRules(core); });
 
     if (!options.ReadOnly)
-        Guarded([&] { CheckSupport::LocalStoreOf(core).PurgeOldLocalCopies(core.Options.OldMailsDelete); });
+        Guarded([&] { PurgeOldLocalCopies(core); });
     // The check timers are armed by the window's run (ArmCheckTimers); a headless command checks once.
     return TStartupResult::Ok;
 }
