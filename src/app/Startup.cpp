@@ -11,6 +11,8 @@
 #include "crypto/FixedKeys.h"
 #include "crypto/THVPasswordGenerator.h"
 #include "platform/StandardPaths.h"
+#include "retrieval/CheckCycle.h"
+#include "retrieval/CheckTimers.h"
 #include "retrieval/Deletion.h"
 #include "storage/AccountFile.h"
 #include "storage/AccountFileMigration.h"
@@ -19,8 +21,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
+
+constexpr int kStartCheckDelayMs = 10000;
 
 QString WithSlash(const QString& folder)
 {
@@ -208,6 +213,13 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
 
     if (!options.ReadOnly)
         Guarded([&] { PurgeOldLocalCopies(core); });
-    // The check timers are armed by the window's run (ArmCheckTimers); a headless command checks once.
+    if (options.ArmTimers) {
+        if (core.Options.CheckOnProgramStart && !core.FAbort) {
+            // The global timer is only the context: the one-shot dies with the core.
+            QTimer::singleShot(kStartCheckDelayMs, &core.Check.GlobalTimer,
+                               [&core] { CheckAllAccounts(core); });
+        }
+        ArmCheckTimers(core);
+    }
     return TStartupResult::Ok;
 }

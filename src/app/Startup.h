@@ -24,6 +24,9 @@ struct TStartupOptions
     // Load the accounts, asking for the master password of a protected account file. Commands that work
     // on message files need no account and skip this.
     bool LoadAccounts = true;
+    // Arm the check timers and, with "Bei Programmstart E-Mails abrufen", the check 10 seconds after the
+    // start (the window's run); a headless command checks once by itself.
+    bool ArmTimers = true;
     // Write nothing during start-up (lifecycle markers, first-start files, folders); the caller also skips
     // the exit-time saving.
     bool ReadOnly = false;

@@ -95,7 +95,6 @@ int RunDesktop(int argc, char** argv, const QStringList& args)
         });
     }
 
-    // CALL POINT (check cycle): the start-up check timer and ArmCheckTimers belong to the window's run.
     window.show();
     const int rc = app.exec();
     SaveOnExit(core);

@@ -34,6 +34,7 @@ protected:
             settings.Protection.KeyFile = dir.File(QStringLiteral("config/Kalvo/user.key"));
         };
         options.now = [] { return QDateTime(QDate(2026, 12, 15), QTime(9, 0)); };
+        options.ArmTimers = false;
         return options;
     }
     QString DataDir() const { return dir.File(QStringLiteral("data/")); }
@@ -246,4 +247,37 @@ TEST_F(StartupTest, OldLocalCopiesArePurged)
     EXPECT_FALSE(QFile::exists(Data(QStringLiteral("MailDB/261209235959000.eml"))));
     EXPECT_TRUE(QFile::exists(Data(QStringLiteral("MailDB/261210000000000.eml"))));
     EXPECT_TRUE(QFile::exists(Data(QStringLiteral("MailDB/kein-datum.eml"))));
+}
+
+TEST_F(StartupTest, TheWindowsRunArmsTheCheckTimers)
+{
+    {
+        QDir().mkpath(DataDir());
+        THVPasswordGenerator generator;
+        TAccountFileSettings settings;
+        settings.LiveFile = Data(QStringLiteral("Pravon.acc"));
+        Options().adjustAccountFile(settings);
+        settings.Protection.ProgramFileName =
+            QStringLiteral("Pravon"); // the key is bound to the program's name
+        TAccountFile file(port, generator, settings);
+        TAccountFile::TAccountList accounts;
+        for (const bool enabled : {true, false}) {
+            accounts.push_back(std::make_unique<TAccount>());
+            accounts.back()->AccountName = enabled ? QStringLiteral("aktiv") : QStringLiteral("ruht");
+            accounts.back()->Interval = 7;
+            accounts.back()->Enabled = enabled;
+        }
+        file.SaveAccounts(-1, accounts);
+    }
+    dir.Write(QStringLiteral("data/Pravon.ini"), "[Options]\r\nCheckGlobal=0\r\nCheckOnProgramStart=0\r\n");
+    TStartupOptions options = Options();
+    options.ArmTimers = true;
+    TPravonCore core(port);
+    TInstanceLock lock(dir.File(QStringLiteral("run")));
+    ASSERT_EQ(RunStartup(core, options, lock), TStartupResult::Ok);
+    ASSERT_EQ(core.AccountCount(), 2);
+    EXPECT_TRUE(core.AccountByNumber(1)->Timer.isActive());
+    EXPECT_EQ(core.AccountByNumber(1)->Timer.interval(), 7 * 60000);
+    EXPECT_FALSE(core.AccountByNumber(2)->Timer.isActive());
+    EXPECT_FALSE(core.Check.GlobalTimer.isActive());
 }

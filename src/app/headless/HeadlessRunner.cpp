@@ -46,6 +46,7 @@ int RunHeadless(const THeadlessArguments& args)
     options.DataDir = args.dataDir;
     options.LoadAccounts = NeedsAccounts(args.command);
     options.ReadOnly = args.dryRun;
+    options.ArmTimers = false;
 
     std::unique_ptr<TDemoMailbox> demo;
     if (args.demo) {
