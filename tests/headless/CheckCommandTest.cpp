@@ -55,6 +55,19 @@ TEST_F(HeadlessTest, CheckOfTheDemoMailboxMarksSpamAndLeavesTheFriendAlone)
         BySubjectStart(rows, QStringLiteral("Wichtig: Ihr Konto")).value(QStringLiteral("spam")).toBool());
     // Nothing of the demo stays behind in the user's folders.
     EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("appdata/HVPravon3"))));
+
+    // One account by name, in any letter case; an unknown name is an error.
+    const THeadlessRun one = Run({QStringLiteral("check"), QStringLiteral("--demo"), QStringLiteral("--json"),
+                                  QStringLiteral("--account"), DemoAccount::Name().toUpper()},
+                                 {}, false);
+    ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+    EXPECT_EQ(one.Json().size(), demoMessages);
+    const THeadlessRun unknown = Run({QStringLiteral("check"), QStringLiteral("--demo"),
+                                      QStringLiteral("--account"), QStringLiteral("Fremd")},
+                                     {}, false);
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(
+        QString::fromUtf8(unknown.err).contains(QStringLiteral("Es gibt kein Konto mit dem Namen Fremd")));
 }
 
 // The same messages with the same data: from files and from the server, the verdicts are the same.

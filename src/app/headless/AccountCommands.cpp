@@ -12,19 +12,6 @@
 
 namespace {
 
-int FindAccount(const TPravonCore& core, const QString& name)
-{
-    for (int n = 1; n <= core.AccountCount(); ++n) {
-        if (core.AccountByNumber(n)->AccountName == name)
-            return n;
-    }
-    for (int n = 1; n <= core.AccountCount(); ++n) {
-        if (core.AccountByNumber(n)->AccountName.compare(name, Qt::CaseInsensitive) == 0)
-            return n;
-    }
-    return 0;
-}
-
 QString SslWord(TSslType type)
 {
     switch (type) {
@@ -67,6 +54,19 @@ bool SaveAll(TPravonCore& core, TTerminalUiPort& port)
 
 namespace HeadlessCommands {
 
+int FindAccountByName(const TPravonCore& core, const QString& name)
+{
+    for (int n = 1; n <= core.AccountCount(); ++n) {
+        if (core.AccountByNumber(n)->AccountName == name)
+            return n;
+    }
+    for (int n = 1; n <= core.AccountCount(); ++n) {
+        if (core.AccountByNumber(n)->AccountName.compare(name, Qt::CaseInsensitive) == 0)
+            return n;
+    }
+    return 0;
+}
+
 int ListAccounts(TPravonCore& core, const THeadlessArguments& args)
 {
     QJsonArray rows;
@@ -98,7 +98,7 @@ int ListAccounts(TPravonCore& core, const THeadlessArguments& args)
 
 int AddAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args)
 {
-    if (FindAccount(core, args.account) > 0) {
+    if (FindAccountByName(core, args.account) > 0) {
         TTerminalUiPort::PrintError(
             QStringLiteral("Ein Konto mit dem Namen %1 gibt es bereits.").arg(args.account));
         return ExitCode::Error;
@@ -142,7 +142,7 @@ int AddAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArgument
 
 int RemoveAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args)
 {
-    const int number = FindAccount(core, args.account);
+    const int number = FindAccountByName(core, args.account);
     if (number == 0) {
         TTerminalUiPort::PrintError(QStringLiteral("Es gibt kein Konto mit dem Namen %1.").arg(args.account));
         return ExitCode::Error;

@@ -11,19 +11,6 @@
 
 namespace {
 
-int FindAccount(const TPravonCore& core, const QString& name)
-{
-    for (int n = 1; n <= core.AccountCount(); ++n) {
-        if (core.AccountByNumber(n)->AccountName == name)
-            return n;
-    }
-    for (int n = 1; n <= core.AccountCount(); ++n) {
-        if (core.AccountByNumber(n)->AccountName.compare(name, Qt::CaseInsensitive) == 0)
-            return n;
-    }
-    return 0;
-}
-
 int WaitingCount(const TPravonCore& core)
 {
     int count = 0;
@@ -68,7 +55,7 @@ int Check(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& ar
     }
     int only = 0;
     if (!args.account.isEmpty()) {
-        only = FindAccount(core, args.account);
+        only = FindAccountByName(core, args.account);
         if (only == 0) {
             TTerminalUiPort::PrintError(
                 QStringLiteral("Es gibt kein Konto mit dem Namen %1.").arg(args.account));

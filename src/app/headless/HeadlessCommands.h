@@ -15,6 +15,9 @@ int ListAccounts(TPravonCore& core, const THeadlessArguments& args);
 int AddAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args);
 int RemoveAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args);
 
+// The account of that name (exactly, else without regard to case), 1-based; 0 when none.
+int FindAccountByName(const TPravonCore& core, const QString& name);
+
 // Prints text on standard output as UTF-8.
 void PrintOut(const QString& text);
 
