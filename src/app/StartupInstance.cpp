@@ -13,7 +13,14 @@ TInstanceLock::TInstanceLock(QString runtimeFolder) : FRuntimeFolder(std::move(r
         FRuntimeFolder = StandardPaths::RuntimeFolder();
 }
 
-TInstanceLock::~TInstanceLock() = default;
+TInstanceLock::~TInstanceLock()
+{
+    // The folder is named after the data folder; runs on ever new folders (the demo) must not leave one each.
+    if (FData) {
+        FData.reset();
+        QDir().rmdir(FDataFolder);
+    }
+}
 
 QString TInstanceLock::DataLockFolder(const QString& dataDir) const
 {
@@ -35,7 +42,8 @@ bool TInstanceLock::Acquire(const QString& dataDir, bool standardDataDir)
             return false;
         }
     }
-    FData = std::make_unique<TSingleInstance>(DataLockFolder(dataDir));
+    FDataFolder = DataLockFolder(dataDir);
+    FData = std::make_unique<TSingleInstance>(FDataFolder);
     if (!FData->Acquire()) {
         FData.reset();
         FUser.reset();

@@ -29,4 +29,5 @@ private:
     QString FRuntimeFolder;
     std::unique_ptr<TSingleInstance> FUser;
     std::unique_ptr<TSingleInstance> FData;
+    QString FDataFolder;
 };

@@ -57,11 +57,15 @@ TEST_F(HeadlessTest, CheckOfTheDemoMailboxMarksSpamAndLeavesTheFriendAlone)
     EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("appdata/HVPravon3"))));
 
     // One account by name, in any letter case; an unknown name is an error.
-    const THeadlessRun one = Run({QStringLiteral("check"), QStringLiteral("--demo"), QStringLiteral("--json"),
-                                  QStringLiteral("--account"), DemoAccount::Name().toUpper()},
-                                 {}, false);
+    const THeadlessRun one =
+        Run({QStringLiteral("check"), QStringLiteral("--demo"), QStringLiteral("--json"),
+             QStringLiteral("--verbose"), QStringLiteral("--account"), DemoAccount::Name().toUpper()},
+            {}, false);
     ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
     EXPECT_EQ(one.Json().size(), demoMessages);
+    EXPECT_TRUE(QString::fromUtf8(one.err).contains(QStringLiteral("Prüfe Konto"))) << one.err.toStdString();
+    // Every run on a new demo folder took its own lock; none is left behind.
+    EXPECT_TRUE(QDir(RuntimeFolder()).entryList({QStringLiteral("Pravon-*")}, QDir::Dirs).isEmpty());
     const THeadlessRun unknown = Run({QStringLiteral("check"), QStringLiteral("--demo"),
                                       QStringLiteral("--account"), QStringLiteral("Fremd")},
                                      {}, false);
