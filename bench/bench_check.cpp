@@ -3,35 +3,13 @@
 // starts and fills (address in PRAVON_BENCH_POP3_*); the script prints the result beside the raw client
 // figure of bench_pop3 on the same mailbox.
 #include "app/PravonCore.h"
-#include "app/UiPort.h"
+#include "app/QuietUiPort.h"
 #include "retrieval/CheckCycle.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// A user interface that shows nothing.
-class TSilentPort : public TUiPort
-{
-public:
-    void SetStatusText(const QString&) override {}
-    void UpdateAccountTab(int, bool) override {}
-    void UpdateTrayIcon() override {}
-    void SetBusyCursor(bool) override {}
-    void ShowProgress(const QString&, int, int) override {}
-    void ShowBalloon(const QString&, const QString&, TBalloonIcon) override {}
-    void AddMiniLog(const QString&, const QString&, const QString&, uint32_t) override {}
-    void AddLogBookEntry(const QString&, int) override {}
-    void ShowPopup(const QString&, const QString&, TPopupPreset) override {}
-    bool MailPageInFront() const override { return false; }
-    void BringToFront() override {}
-    void ShowSettingHint(TSettingHint, bool) override {}
-    TDialogAnswer ShowDialog(const TDialogRequest&) override { return {TDialogResult::No, false}; }
-    bool PromptPassword(const QString&, const QString&, QString*) override { return false; }
-    bool PromptNewPassword(const QString&, QString*) override { return false; }
-    void PumpMessages() override {}
-};
 
 QString Env(const char* name, const char* fallback)
 {
@@ -51,7 +29,7 @@ void CheckAll(benchmark::State& state, bool contentFilter)
         state.SkipWithError("run bench/compare_check.py, which starts the server");
         return;
     }
-    TSilentPort ui;
+    TQuietUiPort ui;
     TPravonCore core(ui);
     core.Options.CheckOnline = false;
     core.Options.BlacklistActivated = false; // no DNS on a benchmark machine

@@ -8,8 +8,8 @@
 // message below "MaxSize" octets, else the header and the first 100 body lines. Shipped rules and
 // signatures are loaded. Pravon must reach at least half of bogofilter's rate; the program says so at the end
 // and exits with 3 when it does not.
-#include "SilentPort.h"
 #include "app/PravonCore.h"
+#include "app/QuietUiPort.h"
 #include "classify/Classifier.h"
 #include "classify/RulesFile.h"
 #include "model/TextCodec.h"
@@ -36,7 +36,8 @@ struct TSample
 QString CorpusDir()
 {
     const QByteArray configured = qgetenv("PRAVON_BENCH_CORPUS");
-    return configured.isEmpty() ? QStringLiteral("build/bench-corpus-eml") : QString::fromLocal8Bit(configured);
+    return configured.isEmpty() ? QStringLiteral("build/bench-corpus-eml")
+                                : QString::fromLocal8Bit(configured);
 }
 
 // What a check hands to classification.
@@ -53,7 +54,7 @@ QStringList Captured(const QByteArray& bytes, int maxSize)
 
 struct TBench
 {
-    TSilentPort Port;
+    TQuietUiPort Port;
     TPravonCore Core{Port};
     QList<TSample> Training, Testing;
     double PravonRate = 0;
@@ -64,7 +65,8 @@ struct TBench
         o.Log = false;
         o.Autolearn = false; // the table stays the same for every round
         o.BlocklistServers.clear();
-        const QString sourceData = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../data/");
+        const QString sourceData =
+            QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../data/");
         RulesFile::LoadRulesFile(sourceData + QStringLiteral("BaseRules.rul"), &Core.FRules);
         Core.Classifier().FSignatures.LoadFromFile(sourceData + QStringLiteral("Redistribute.def"));
 
@@ -79,7 +81,8 @@ struct TBench
             (i % 2 == 0 ? Training : Testing).append(sample);
         }
         for (const TSample& sample : std::as_const(Training))
-            Core.ContentFilter.LearnMail(TMailInformation(sample.Lines, QStringLiteral("T"), true), !sample.Spam);
+            Core.ContentFilter.LearnMail(TMailInformation(sample.Lines, QStringLiteral("T"), true),
+                                         !sample.Spam);
         Core.AddAccount().AccountName = QStringLiteral("Bench");
         return !Testing.isEmpty();
     }
@@ -178,11 +181,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no corpus in %s: run scripts/fetch_bench_corpus.sh\n", qPrintable(CorpusDir()));
         return 1;
     }
-    benchmark::RegisterBenchmark("BM_ClassifyMail", BM_ClassifyMail)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ClassifyMail", BM_ClassifyMail)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     TRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double bogofilter = BogofilterRate(Bench());
-    std::printf("\n%-44s %10.0f messages/s\n", "Pravon ClassifyMail (all stages, DNS off)", Bench().PravonRate);
+    std::printf("\n%-44s %10.0f messages/s\n", "Pravon ClassifyMail (all stages, DNS off)",
+                Bench().PravonRate);
     if (bogofilter <= 0) {
         std::printf("bogofilter not found or failed (apt install bogofilter)\n");
         return 0;

@@ -3,7 +3,7 @@
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPRAVON_BUILD_BENCH=ON
 //   cmake --build build/release --target bench_rules && build/release/bench/bench_rules
 #include "app/PravonCore.h"
-#include "SilentPort.h"
+#include "app/QuietUiPort.h"
 #include "classify/RuleActions.h"
 #include "classify/RulesFile.h"
 #include "classify/WildcardExpression.h"
@@ -88,7 +88,8 @@ TFilterRules GeneratedRules(int count)
 
 void BM_RuleStage(benchmark::State& state)
 {
-    TSilentPort port;
+    TQuietUiPort port;
+    port.mailPageInFront = true;
     TPravonCore core(port);
     // The shipped rules beside this source's folder.
     const QString base =

@@ -8,12 +8,36 @@
 
 // The one way the core reaches the user. The main window implements it, the headless mode implements it
 // on the terminal, and tests implement it with scripted answers. Texts are the program's German HTML.
-enum class TDialogResult { Yes, No, OK, Cancel };
-enum class TDialogIcon { None = 0, Warning = 1, Information = 2, Error = 3, Question = 4 };
-enum class TBalloonIcon { None, Info, Warning, Error };
-enum class TPopupPreset { Summary = 0, Event = 1 };
+enum class TDialogResult
+{
+    Yes,
+    No,
+    OK,
+    Cancel
+};
+enum class TDialogIcon
+{
+    None = 0,
+    Warning = 1,
+    Information = 2,
+    Error = 3,
+    Question = 4
+};
+enum class TBalloonIcon
+{
+    None,
+    Info,
+    Warning,
+    Error
+};
+enum class TPopupPreset
+{
+    Summary = 0,
+    Event = 1
+};
 // Red hint labels and links on the level page and the main page that point at risky or empty settings.
-enum class TSettingHint {
+enum class TSettingHint
+{
     ListsEmpty,      // "(ACHTUNG: keine Einträge)"
     NoBlocklistZone, // "(ACHTUNG: keine Auswahl)"
     NoneIsFoe,       // ">> Nicht Freund ist Feind"
@@ -29,12 +53,12 @@ constexpr int Yes = 1, No = 2, OK = 4, Cancel = 8;
 struct TDialogRequest
 {
     QString title;
-    QString message;               // HTML
-    QStringList captions;          // Yes, No, OK, Cancel captions; an empty entry keeps the default
+    QString message;      // HTML
+    QStringList captions; // Yes, No, OK, Cancel captions; an empty entry keeps the default
     int buttons = DialogButton::Yes | DialogButton::No;
     TDialogIcon icon = TDialogIcon::Question;
     bool showDoNotShowAgain = false;
-    int autoCloseSeconds = 0;      // 0: no automatic close
+    int autoCloseSeconds = 0; // 0: no automatic close
     TDialogResult autoCloseResult = TDialogResult::No;
 };
 
@@ -64,7 +88,8 @@ public:
     virtual void ShowProgress(const QString& caption, int position, int maximum) = 0;
     virtual void ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon) = 0;
     // Newest line first; link is "account,position" or empty; color is 0x00BBGGRR.
-    virtual void AddMiniLog(const QString& caption, const QString& text, const QString& link, uint32_t color) = 0;
+    virtual void AddMiniLog(const QString& caption, const QString& text, const QString& link,
+                            uint32_t color) = 0;
     // One entry at the top of the log book page.
     virtual void AddLogBookEntry(const QString& text, int imageIndex) = 0;
     virtual void ShowPopup(const QString& title, const QString& htmlBody, TPopupPreset preset) = 0;

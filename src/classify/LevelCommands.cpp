@@ -10,7 +10,8 @@
 
 void ApplyLevelToSwitches(TOptions& options)
 {
-    TStageSwitches switches{options.UseRules, options.AIFilter, options.FriendFoe, options.BlacklistActivated};
+    TStageSwitches switches{options.UseRules, options.AIFilter, options.FriendFoe,
+                            options.BlacklistActivated};
     ProtectionLevel::Apply(options.FilterLevel, switches);
     options.UseRules = switches.Rules;
     options.AIFilter = switches.ContentFilter;
@@ -42,7 +43,8 @@ QString NormalizeBlocklistZone(const QString& text)
 bool AddBlocklistZoneCommand(TPravonCore& core)
 {
     QString text;
-    if (!core.Port().PromptText(QStringLiteral("Blacklist Server eintragen"), QStringLiteral("Domaine"), &text) ||
+    if (!core.Port().PromptText(QStringLiteral("Blacklist Server eintragen"), QStringLiteral("Domaine"),
+                                &text) ||
         text.trimmed().isEmpty())
         return false;
     const QString zone = NormalizeBlocklistZone(text);

@@ -1,6 +1,6 @@
 #include "demo/DemoSetup.h"
 
-#include "app/UiPort.h"
+#include "app/QuietUiPort.h"
 #include "classify/SenderList.h"
 #include "crypto/THVPasswordGenerator.h"
 #include "model/TAccount.h"
@@ -14,23 +14,11 @@ namespace {
 
 // The account file reports through a user interface; here its errors are only collected, and it must
 // never ask anything (a protected file needs no password).
-class TCollectingUiPort final : public TUiPort
+class TCollectingUiPort final : public TQuietUiPort
 {
 public:
     QString Errors;
 
-    void SetStatusText(const QString&) override {}
-    void UpdateAccountTab(int, bool) override {}
-    void UpdateTrayIcon() override {}
-    void SetBusyCursor(bool) override {}
-    void ShowProgress(const QString&, int, int) override {}
-    void ShowBalloon(const QString&, const QString&, TBalloonIcon) override {}
-    void AddMiniLog(const QString&, const QString&, const QString&, uint32_t) override {}
-    void AddLogBookEntry(const QString&, int) override {}
-    void ShowPopup(const QString&, const QString&, TPopupPreset) override {}
-    bool MailPageInFront() const override { return false; }
-    void BringToFront() override {}
-    void ShowSettingHint(TSettingHint, bool) override {}
     TDialogAnswer ShowDialog(const TDialogRequest& request) override
     {
         Errors += (Errors.isEmpty() ? QString() : QStringLiteral(" ")) + request.message;
@@ -38,9 +26,6 @@ public:
         answer.result = TDialogResult::Cancel;
         return answer;
     }
-    bool PromptPassword(const QString&, const QString&, QString*) override { return false; }
-    bool PromptNewPassword(const QString&, QString*) override { return false; }
-    void PumpMessages() override {}
 };
 
 QString Folder(const QString& dataDir)

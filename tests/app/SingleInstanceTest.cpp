@@ -1,6 +1,7 @@
+#include "platform/SingleInstance.h"
+
 #include "PrintTo.h"
 #include "TempDir.h"
-#include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -19,12 +20,10 @@ TEST(SlotMessage, WakeUpPayloadAndParsing)
         bool wakeUp;
     };
     const Case cases[] = {
-        {"TF###NNN###NN###NN\r\n", true},
-        {"TF###a###b###c\r\n", true},
-        {"TF###NNN###NN\r\n", false},        // three parts
+        {"TF###NNN###NN###NN\r\n", true},      {"TF###a###b###c\r\n", true},
+        {"TF###NNN###NN\r\n", false},          // three parts
         {"TF###NNN###NN###NN###X\r\n", false}, // five parts
-        {"XX###NNN###NN###NN\r\n", false},
-        {"", false},
+        {"XX###NNN###NN###NN\r\n", false},     {"", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SlotMessage::IsWakeUp(QString::fromLatin1(c.payload)), c.wakeUp) << c.payload;
@@ -86,8 +85,8 @@ TEST(SingleInstance, SecondProgramStartWakesTheFirst)
         QDirIterator it(dir.File(QStringLiteral("appdata")), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QFileInfo info(it.next());
-            files.append(info.filePath() + QLatin1Char(' ') + QString::number(info.size()) + QLatin1Char(' ') +
-                         info.lastModified().toString(Qt::ISODateWithMs));
+            files.append(info.filePath() + QLatin1Char(' ') + QString::number(info.size()) +
+                         QLatin1Char(' ') + info.lastModified().toString(Qt::ISODateWithMs));
         }
         return files;
     };

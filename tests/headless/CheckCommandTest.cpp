@@ -1,3 +1,4 @@
+#include "AccountFiles.h"
 #include "Dovecot.h"
 #include "HeadlessFixture.h"
 #include "PrintTo.h"
@@ -131,13 +132,6 @@ TEST_F(HeadlessTest, CheckAgainstDovecotWithMasterPasswordOnStandardInput)
               "[Blacklisted]\r\nActivated=0\r\n[Options]\r\nCheckOnline=0\r\nFilterLevel=3\r\n");
     dir.Write(QStringLiteral("data/Pravon.wlf"), "anna.becker@example.org\r\n");
     {
-        TRecordingUiPort writer;
-        writer.passwords.push_back(QStringLiteral("Master-1"));
-        THVPasswordGenerator generator;
-        TAccountFileSettings settings;
-        settings.LiveFile = Data(QStringLiteral("Pravon.acc"));
-        settings.Mode = TAccountFileMode::PortablePassword;
-        TAccountFile file(writer, generator, settings);
         TAccountFile::TAccountList accounts;
         accounts.push_back(std::make_unique<TAccount>());
         TAccount& account = *accounts.back();
@@ -149,7 +143,8 @@ TEST_F(HeadlessTest, CheckAgainstDovecotWithMasterPasswordOnStandardInput)
         account.Login = user;
         account.Password = TDovecot::Password();
         account.Enabled = true;
-        file.SaveAccounts(-1, accounts);
+        ASSERT_TRUE(WriteProtectedAccountFile(Data(QStringLiteral("Pravon.acc")), QStringLiteral("Master-1"),
+                                              accounts));
     }
 
     const THeadlessRun check =

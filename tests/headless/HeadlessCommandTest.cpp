@@ -1,3 +1,4 @@
+#include "AccountFiles.h"
 #include "HeadlessFixture.h"
 #include "PrintTo.h"
 #include "RecordingUiPort.h"
@@ -265,17 +266,11 @@ TEST_F(HeadlessTest, MasterPasswordFromStandardInputWithThreeAttempts)
 {
     QDir().mkpath(DataDir());
     {
-        TRecordingUiPort writer;
-        writer.passwords.push_back(QStringLiteral("Master$41"));
-        THVPasswordGenerator generator;
-        TAccountFileSettings settings;
-        settings.LiveFile = Data(QStringLiteral("Pravon.acc"));
-        settings.Mode = TAccountFileMode::PortablePassword;
-        TAccountFile file(writer, generator, settings);
         TAccountFile::TAccountList accounts;
         accounts.push_back(std::make_unique<TAccount>());
         accounts.back()->AccountName = QStringLiteral("Geschützt");
-        file.SaveAccounts(-1, accounts);
+        ASSERT_TRUE(WriteProtectedAccountFile(Data(QStringLiteral("Pravon.acc")), QStringLiteral("Master$41"),
+                                              accounts));
     }
     // A first good run leaves settings behind, so the failing runs have something they must not touch.
     const THeadlessRun good = Run({QStringLiteral("accounts"), QStringLiteral("list"),

@@ -16,11 +16,13 @@ TEST(ProtectionLevel, StoredLevelWinsOverStoredSwitchesAtLoad)
     };
     const Case cases[] = {
         {"level 2 turns the stored friend/foe switch off",
-         "[Options]\r\nFilterLevel=2\r\nUseRules=0\r\n[BlackWhite]\r\nFriendFoe=1\r\n", true, true, false, false},
-        {"level 4 turns everything on", "[Options]\r\nFilterLevel=4\r\n[Filter]\r\nAIFilter=0\r\n", true, true,
-         true, true},
+         "[Options]\r\nFilterLevel=2\r\nUseRules=0\r\n[BlackWhite]\r\nFriendFoe=1\r\n", true, true, false,
+         false},
+        {"level 4 turns everything on", "[Options]\r\nFilterLevel=4\r\n[Filter]\r\nAIFilter=0\r\n", true,
+         true, true, true},
         {"level 5 keeps the user's choice",
-         "[Options]\r\nFilterLevel=5\r\nUseRules=0\r\n[Filter]\r\nAIFilter=1\r\n[BlackWhite]\r\nFriendFoe=0\r\n"
+         "[Options]\r\nFilterLevel=5\r\nUseRules=0\r\n[Filter]\r\nAIFilter=1\r\n[BlackWhite]\r\nFriendFoe="
+         "0\r\n"
          "[Blacklisted]\r\nActivated=0\r\n",
          false, true, false, false},
     };
@@ -43,7 +45,8 @@ TEST(ProtectionLevel, ApplyingRefreshesTheWarningsOfSwitchedOnStages)
     f.core.Options.BlocklistServers.clear();
     f.core.Options.FilterLevel = 3;
     ApplyProtectionLevel(f.core);
-    EXPECT_EQ(f.port.Matching(QStringLiteral("hint")).size(), 1) << f.port.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(f.port.Matching(QStringLiteral("hint")).size(), 1)
+        << f.port.log.join(QLatin1Char('\n')).toStdString();
 
     f.port.log.clear();
     f.core.Options.FilterLevel = 4;

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "AccountFiles.h"
 #include "PrintTo.h"
 #include "RecordingUiPort.h"
 #include "TempDir.h"
@@ -44,20 +45,12 @@ protected:
     void WriteProtectedAccountFile(const QString& password)
     {
         QDir().mkpath(DataDir());
-        TRecordingUiPort writer;
-        writer.passwords.push_back(password);
-        THVPasswordGenerator generator;
-        TAccountFileSettings settings;
-        settings.LiveFile = Data(QStringLiteral("Pravon.acc"));
-        settings.Mode = TAccountFileMode::PortablePassword;
-        TAccountFile file(writer, generator, settings);
         TAccountFile::TAccountList accounts;
         accounts.push_back(std::make_unique<TAccount>());
         accounts.back()->AccountName = QStringLiteral("Privat");
         accounts.back()->Login = QStringLiteral("anna");
         accounts.back()->Password = QStringLiteral("pop-geheim");
-        file.SaveAccounts(-1, accounts);
-        ASSERT_TRUE(QFile::exists(settings.LiveFile));
+        ASSERT_TRUE(::WriteProtectedAccountFile(Data(QStringLiteral("Pravon.acc")), password, accounts));
     }
 
     TTempDir dir;

@@ -37,9 +37,12 @@ void TRecordingUiPort::ShowBalloon(const QString& title, const QString& text, TB
     log.append(QStringLiteral("balloon: ") + title + QStringLiteral(": ") + text);
 }
 
-void TRecordingUiPort::AddMiniLog(const QString& caption, const QString& text, const QString& link, uint32_t color)
+void TRecordingUiPort::AddMiniLog(const QString& caption, const QString& text, const QString& link,
+                                  uint32_t color)
 {
-    log.append(QStringLiteral("minilog: %1 %2 [%3] %4").arg(caption, text, link).arg(color, 6, 16, QLatin1Char('0')));
+    log.append(QStringLiteral("minilog: %1 %2 [%3] %4")
+                   .arg(caption, text, link)
+                   .arg(color, 6, 16, QLatin1Char('0')));
 }
 
 void TRecordingUiPort::AddLogBookEntry(const QString& text, int imageIndex)

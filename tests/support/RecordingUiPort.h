@@ -19,7 +19,8 @@ public:
     void SetBusyCursor(bool on) override;
     void ShowProgress(const QString& caption, int position, int maximum) override;
     void ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon) override;
-    void AddMiniLog(const QString& caption, const QString& text, const QString& link, uint32_t color) override;
+    void AddMiniLog(const QString& caption, const QString& text, const QString& link,
+                    uint32_t color) override;
     void AddLogBookEntry(const QString& text, int imageIndex) override;
     void ShowPopup(const QString& title, const QString& htmlBody, TPopupPreset preset) override;
     bool MailPageInFront() const override { return mailPageInFront; }
@@ -35,12 +36,12 @@ public:
     QStringList Matching(const QString& text) const;
     bool Saw(const QString& text) const { return !Matching(text).isEmpty(); }
 
-    QStringList log;                       // every output, in order
-    std::vector<TDialogRequest> dialogs;   // every dialog shown
-    std::deque<TDialogAnswer> answers;     // next dialog answers; when empty, defaultAnswer
+    QStringList log;                     // every output, in order
+    std::vector<TDialogRequest> dialogs; // every dialog shown
+    std::deque<TDialogAnswer> answers;   // next dialog answers; when empty, defaultAnswer
     TDialogAnswer defaultAnswer{TDialogResult::No, false};
-    std::deque<QString> passwords;         // next passwords; when empty, the prompt is cancelled
-    std::deque<QString> texts;             // next input-dialog texts; when empty, the dialog is cancelled
+    std::deque<QString> passwords; // next passwords; when empty, the prompt is cancelled
+    std::deque<QString> texts;     // next input-dialog texts; when empty, the dialog is cancelled
     bool mailPageInFront = true;
     int pumpCount = 0;
     // Called from PumpMessages, e.g. to press "STOP" while a command waits.

@@ -2,8 +2,9 @@
 
 #include "app/UiPort.h"
 
-// A UI port for benchmarks: shows nothing, answers every dialog with its default.
-class TSilentPort : public TUiPort
+// A UI port for work without a user (preparing a data folder, benchmarks): shows nothing, dialogs answer
+// "Nein", prompts are cancelled. Override what should be seen.
+class TQuietUiPort : public TUiPort
 {
 public:
     void SetStatusText(const QString&) override {}
@@ -15,11 +16,13 @@ public:
     void AddMiniLog(const QString&, const QString&, const QString&, uint32_t) override {}
     void AddLogBookEntry(const QString&, int) override {}
     void ShowPopup(const QString&, const QString&, TPopupPreset) override {}
-    bool MailPageInFront() const override { return true; }
+    bool MailPageInFront() const override { return mailPageInFront; }
     void BringToFront() override {}
     void ShowSettingHint(TSettingHint, bool) override {}
-    TDialogAnswer ShowDialog(const TDialogRequest&) override { return {}; }
+    TDialogAnswer ShowDialog(const TDialogRequest&) override { return {TDialogResult::No, false}; }
     bool PromptPassword(const QString&, const QString&, QString*) override { return false; }
     bool PromptNewPassword(const QString&, QString*) override { return false; }
     void PumpMessages() override {}
+
+    bool mailPageInFront = false;
 };
