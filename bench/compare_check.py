@@ -11,10 +11,8 @@ RETR, the message record, classification with all stages) and prints messages pe
 """
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compare_pop3  # noqa: E402  (dovecot start and mailbox of the POP3 benchmark)
@@ -32,18 +30,7 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     folder = os.path.abspath(sys.argv[1])
-    workdir = tempfile.mkdtemp(prefix="pravon-bench-")
-    os.chmod(workdir, 0o755)
-    os.makedirs(os.path.join(workdir, "home"))
-    process = None
-    try:
-        process, plain, tls = compare_pop3.start_dovecot(workdir)
-        compare_pop3.fill_mailbox(workdir, "bench")
-        ca = os.path.join(workdir, "ca.pem")
-        compare_pop3.poplib_session(plain, False, ca)  # warm the server's index
-        env = dict(os.environ, PRAVON_CA_FILE=ca, PRAVON_BENCH_POP3_PORT=str(plain),
-                   PRAVON_BENCH_POP3S_PORT=str(tls), PRAVON_BENCH_POP3_USER="bench",
-                   PRAVON_BENCH_POP3_PASSWORD=compare_pop3.PASSWORD)
+    with compare_pop3.bench_server() as (env, _plain, _tls, _ca):
         rows = []
         rows += medians(os.path.join(folder, "bench_pop3"), env, "BM_Pop3TopAllPlain").items()
         rows += medians(os.path.join(folder, "bench_check"), env, "BM_CheckAccount").items()
@@ -51,11 +38,6 @@ def main():
         raw = rows[0][1]
         for name, value in rows:
             print("%-30s %8.0f msg/s %5.0f%% of the raw client" % (name.split("/")[0], value, 100 * value / raw))
-    finally:
-        if process:
-            process.terminate()
-            process.wait(timeout=10)
-        shutil.rmtree(workdir, ignore_errors=True)
 
 
 if __name__ == "__main__":

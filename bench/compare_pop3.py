@@ -9,6 +9,7 @@ bench_pop3 for the same work and prints messages per second and the ratio.
     cmake --build build/bench --target bench_pop3
     python3 bench/compare_pop3.py build/bench/bench/bench_pop3
 """
+import contextlib
 import json
 import os
 import poplib
@@ -107,10 +108,10 @@ def time_poplib(port, tls, ca, rounds=5):
     return count / best
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    bench = os.path.abspath(sys.argv[1])
+@contextlib.contextmanager
+def bench_server():
+    """A private dovecot with the filled, warmed mailbox "bench"; yields the environment the benchmark
+    programs read, the plain and TLS ports and the CA file."""
     workdir = tempfile.mkdtemp(prefix="pravon-bench-")
     os.chmod(workdir, 0o755)
     os.makedirs(os.path.join(workdir, "home"))
@@ -123,6 +124,19 @@ def main():
         env = dict(os.environ, PRAVON_CA_FILE=ca, PRAVON_BENCH_POP3_PORT=str(plain),
                    PRAVON_BENCH_POP3S_PORT=str(tls), PRAVON_BENCH_POP3_USER="bench",
                    PRAVON_BENCH_POP3_PASSWORD=PASSWORD)
+        yield env, plain, tls, ca
+    finally:
+        if process:
+            process.terminate()
+            process.wait(timeout=10)
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    bench = os.path.abspath(sys.argv[1])
+    with bench_server() as (env, plain, tls, ca):
         out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_repetitions=3",
                               "--benchmark_report_aggregates_only=true"],
                              env=env, check=True, capture_output=True, text=True).stdout
@@ -134,11 +148,6 @@ def main():
         for name, port, use_tls in (("plain", plain, False), ("tls", tls, True)):
             reference = time_poplib(port, use_tls, ca)
             print("%-6s %14.0f %14.0f %6.0f%%" % (name, ours[name], reference, 100 * ours[name] / reference))
-    finally:
-        if process:
-            process.terminate()
-            process.wait(timeout=10)
-        shutil.rmtree(workdir, ignore_errors=True)
 
 
 if __name__ == "__main__":

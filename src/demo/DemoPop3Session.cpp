@@ -1,21 +1,11 @@
 #include "demo/DemoPop3Session.h"
 
+#include "model/TextCodec.h"
+
 #include <QTcpSocket>
 #include <openssl/crypto.h>
 
 namespace {
-
-QList<QByteArray> MessageLines(const QByteArray& content)
-{
-    QList<QByteArray> lines = content.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray& line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-    }
-    return lines;
-}
 
 // A decimal number of at most nine digits, no sign; -1 otherwise.
 int ParseNumber(const QByteArray& text)
@@ -321,7 +311,7 @@ void TDemoPop3Session::Top(const QList<QByteArray>& args)
     const int index = MessageIndex(args[0]);
     if (index < 0)
         return;
-    const QList<QByteArray> lines = MessageLines(FMessages[index].Content);
+    const QList<QByteArray> lines = TextCodec::SplitFileLines(FMessages[index].Content);
     // Header lines, the blank line, then at most bodyLines lines of the body.
     QList<QByteArray> result;
     qsizetype body = -1;
@@ -346,7 +336,7 @@ void TDemoPop3Session::Retr(const QList<QByteArray>& args)
     if (index < 0)
         return;
     SendMulti("+OK " + QByteArray::number(FMessages[index].Content.size()) + " octets",
-              MessageLines(FMessages[index].Content));
+              TextCodec::SplitFileLines(FMessages[index].Content));
 }
 
 void TDemoPop3Session::Dele(const QList<QByteArray>& args)

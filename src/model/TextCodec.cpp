@@ -6,10 +6,10 @@ namespace TextCodec {
 
 namespace {
 // 0x80..0x9F of Windows-1252; 0 marks the five unassigned bytes, which map to the C1 control of that value.
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kHighControls[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 } // namespace
 
 QString DecodeWindows1252(const QByteArray& bytes)
@@ -64,9 +64,9 @@ QString DecodeFileLine(const QByteArray& line)
     return DecodeWindows1252(line);
 }
 
-QStringList DecodeFileLines(const QByteArray& content)
+QList<QByteArray> SplitFileLines(const QByteArray& content)
 {
-    QStringList lines;
+    QList<QByteArray> lines;
     qsizetype start = 0;
     const qsizetype n = content.size();
     while (start < n) {
@@ -76,9 +76,17 @@ QStringList DecodeFileLines(const QByteArray& content)
         qsizetype stop = end;
         if (stop > start && content.at(stop - 1) == '\r')
             --stop;
-        lines.append(DecodeFileLine(content.mid(start, stop - start)));
+        lines.append(content.mid(start, stop - start));
         start = end + 1;
     }
+    return lines;
+}
+
+QStringList DecodeFileLines(const QByteArray& content)
+{
+    QStringList lines;
+    for (const QByteArray& line : SplitFileLines(content))
+        lines.append(DecodeFileLine(line));
     return lines;
 }
 

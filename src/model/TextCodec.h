@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,9 @@ QString DecodeWindows1252(const QByteArray& bytes);
 QByteArray EncodeWindows1252(const QString& text); // characters outside the code page become '?'
 bool IsValidUtf8(const QByteArray& bytes);
 QString DecodeFileLine(const QByteArray& line);
-// Splits at LF, drops a CR before it, decodes each line. A final line break does not add an empty line.
+// Splits at LF and drops a CR before it. A final line break does not add an empty line.
+QList<QByteArray> SplitFileLines(const QByteArray& content);
+// SplitFileLines, then each line decoded.
 QStringList DecodeFileLines(const QByteArray& content);
 
 } // namespace TextCodec

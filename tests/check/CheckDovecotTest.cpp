@@ -86,14 +86,6 @@ protected:
         return commands;
     }
 
-    void ExpectIdle()
-    {
-        EXPECT_FALSE(F.core.FBusy);
-        EXPECT_FALSE(F.core.FChecking);
-        EXPECT_FALSE(F.core.FDeleting);
-        EXPECT_FALSE(Pop3ClientOf(F.core).Connected());
-    }
-
     TAccount& Account() { return *F.core.AccountByNumber(1); }
 
     TDovecot* FServer = nullptr;
@@ -126,7 +118,7 @@ TEST_F(CheckDovecot, FetchesOnlyTheNewMessagesAndRecordsThemAsKnown)
     EXPECT_EQ(Account().Mails.Items(4)->Size.toInt(), MakeMessage(5, QStringLiteral("Nachricht 5")).size());
     EXPECT_TRUE(Account().Mails.Items(4)->New);
     EXPECT_EQ(F.core.FErrorMark, 0);
-    ExpectIdle();
+    F.ExpectIdle();
 }
 
 TEST_F(CheckDovecot, MessageRemovedByAnotherClientLeavesTheListAndNothingNewIsAQuickCheck)
@@ -151,7 +143,7 @@ TEST_F(CheckDovecot, MessageRemovedByAnotherClientLeavesTheListAndNothingNewIsAQ
     EXPECT_EQ(Account().MailCount, 4);
     EXPECT_TRUE(Account().Status.startsWith(QStringLiteral("Schnellprüfung: ")))
         << Account().Status.toStdString();
-    ExpectIdle();
+    F.ExpectIdle();
 }
 
 struct TStopCase
@@ -205,7 +197,7 @@ TEST_P(CheckDovecotStop, LeavesTheCapturedMessagesKnownAndTheNextCheckFetchesThe
             << Account().Status.toStdString();
     else
         EXPECT_EQ(Account().Status, QStringLiteral("Abbruch durch Nutzer."));
-    ExpectIdle();
+    F.ExpectIdle();
 
     F.port.onPump = nullptr;
     F.ClearTrace();
@@ -312,7 +304,7 @@ TEST_F(CheckDovecot, DeletingTwoAndFiveProcessesFiveFirst)
               (QStringList{QStringLiteral("minilog: Konto Lösche Nachricht 5 [] 0000ff"),
                            QStringLiteral("minilog: Konto Lösche Nachricht 2 [] 0000ff")}));
     EXPECT_TRUE(F.CopyFiles().isEmpty()); // no local copies unless asked for
-    ExpectIdle();
+    F.ExpectIdle();
 }
 
 TEST_F(CheckDovecot, DeletionFindsTheMessageAgainAfterAnotherClientRenumbered)
@@ -369,7 +361,7 @@ TEST_F(CheckDovecot, FoeIsDeletedAtTheEndOfTheCheckWithALocalCopy)
     // The quick re-check after the deletion found the mailbox in step.
     EXPECT_EQ(F.SentStartingWith(QStringLiteral("UIDL")).size(), 3);
     EXPECT_TRUE(F.core.FPendingDeletes.empty());
-    ExpectIdle();
+    F.ExpectIdle();
 }
 
 TEST_F(CheckDovecot, AutomaticSpamDeletionKeepsACopyNeverAsksAndRestoresBothOptions)
@@ -399,7 +391,7 @@ TEST_F(CheckDovecot, AutomaticSpamDeletionKeepsACopyNeverAsksAndRestoresBothOpti
     EXPECT_FALSE(F.core.Options.KillSecure);
     EXPECT_TRUE(F.core.Options.DeleteComfirm);
     EXPECT_GE(refreshes, 2); // after the check and after the deletion
-    ExpectIdle();
+    F.ExpectIdle();
 }
 
 TEST_F(CheckDovecot, DeleteSelectedAsksWithTheTickedCountAndSparesProtectedRows)
@@ -429,7 +421,7 @@ TEST_F(CheckDovecot, DeleteSelectedAsksWithTheTickedCountAndSparesProtectedRows)
     TMailRows none = MailRowsFromAccounts(F.core);
     DeleteSelectedCommand(F.core, none);
     EXPECT_EQ(F.port.dialogs.back().message, QStringLiteral("<b>Keine Nachricht ausgewählt!</b>"));
-    ExpectIdle();
+    F.ExpectIdle();
 }
 
 TEST_F(CheckDovecot, DeleteSpamTakesSpamFoeAndVirusRows)

@@ -49,14 +49,6 @@ protected:
         return commands;
     }
 
-    void ExpectIdle()
-    {
-        EXPECT_FALSE(F.core.FBusy);
-        EXPECT_FALSE(F.core.FChecking);
-        EXPECT_FALSE(F.core.FDeleting);
-        EXPECT_FALSE(Pop3ClientOf(F.core).Connected());
-    }
-
     std::unique_ptr<TFakePop3Server> FServer;
     TCheckFixture F;
 };
@@ -90,7 +82,7 @@ TEST_F(CheckFault, RefusedListingEndsTheCheckWithItsText)
         EXPECT_TRUE(F.port.Saw(QStringLiteral("logbook: 12 ") + QString::fromUtf8(c.log)));
         EXPECT_EQ(Received().last(), QStringLiteral("QUIT"));
         EXPECT_EQ(F.core.AccountByNumber(1)->Mails.Count(), 0);
-        ExpectIdle();
+        F.ExpectIdle();
         F.core.RemoveAccount(1);
     }
 }
@@ -117,7 +109,7 @@ TEST_F(CheckFault, MessageThatCannotBeFetchedIsSkippedAndStaysNew)
         EXPECT_EQ(account.Mails.Count(), 0);
         EXPECT_TRUE(account.UIDLs.isEmpty()); // so the next check fetches them again
         EXPECT_TRUE(account.Status.startsWith(QStringLiteral("Geprüft: ")));
-        ExpectIdle();
+        F.ExpectIdle();
         F.core.RemoveAccount(1);
     }
 }
@@ -142,7 +134,7 @@ TEST_F(CheckFault, BrokenConnectionWhileCapturingIsReportedAndKeepsWhatCameBefor
     EXPECT_TRUE(F.port.Saw(QStringLiteral("logbook: 12 Pravon: Unkritisch- Fehler:  ") + message));
     EXPECT_EQ(F.core.FErrorMark, 1);
     EXPECT_NE(Received().last(), QStringLiteral("QUIT"));
-    ExpectIdle();
+    F.ExpectIdle();
 }
 
 TEST_F(CheckFault, RefusedDeletionStopsTheRunAndCommitsWhatWentBefore)
@@ -163,7 +155,7 @@ TEST_F(CheckFault, RefusedDeletionStopsTheRunAndCommitsWhatWentBefore)
               (QStringList{QStringLiteral("eins"), QStringLiteral("zwei"), QStringLiteral("drei")}));
     EXPECT_TRUE(F.port.Saw(QStringLiteral("logbook: 12 Kann Nachricht nicht löschen (Konto)")));
     EXPECT_TRUE(F.port.dialogs.empty());
-    ExpectIdle();
+    F.ExpectIdle();
 }
 
 struct TDeletionRefusal
@@ -192,7 +184,7 @@ TEST_F(CheckFault, RefusedUidlOrRetrieveDeletesNothing)
         EXPECT_TRUE(Received().filter(QStringLiteral("DELE")).isEmpty());
         EXPECT_EQ(F.Subjects().size(), 3);
         EXPECT_TRUE(F.CopyFiles().isEmpty());
-        ExpectIdle();
+        F.ExpectIdle();
         F.core.RemoveAccount(1);
     }
 }
@@ -219,7 +211,7 @@ TEST_F(CheckFault, ConnectionBrokenInMidRetrieveLosesNoMessage)
     ASSERT_EQ(F.CopyFiles().size(), 1);
     EXPECT_EQ(F.dir.Read(QStringLiteral("MailDB/") + F.CopyFiles().first()), script.Messages[2]);
     EXPECT_EQ(F.Subjects(), (QStringList{QStringLiteral("eins"), QStringLiteral("zwei")}));
-    ExpectIdle();
+    F.ExpectIdle();
 
     // Message 3 is still on the server and comes back as new.
     EXPECT_EQ(CheckAccount(F.core, 1, true), 3);

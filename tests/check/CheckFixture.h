@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QList>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <iostream>
 
 // A core with one account on a loopback POP3 server, a recording UI port, a data folder of its own, and
@@ -50,6 +51,15 @@ public:
         account.SSLType = TSslType::None;
         account.Enabled = true;
         return account;
+    }
+
+    // Every guard flag is down and the connection is closed.
+    void ExpectIdle()
+    {
+        EXPECT_FALSE(core.FBusy);
+        EXPECT_FALSE(core.FChecking);
+        EXPECT_FALSE(core.FDeleting);
+        EXPECT_FALSE(Pop3ClientOf(core).Connected());
     }
 
     // The commands the client sent ("TOP 4 100", "DELE 5", ...), without the login.

@@ -1,5 +1,7 @@
 #include "FakePop3Server.h"
 
+#include "model/TextCodec.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -57,25 +59,13 @@ private:
         return reply + ".\r\n";
     }
 
-    static QList<QByteArray> SplitLines(const QByteArray& message)
-    {
-        QList<QByteArray> lines = message.split('\n');
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        for (QByteArray& line : lines) {
-            if (line.endsWith('\r'))
-                line.chop(1);
-        }
-        return lines;
-    }
-
     QByteArray Answer(const QByteArray& word, const QList<QByteArray>& args)
     {
         const auto& messages = Script().Messages;
         const int number = args.value(0).toInt();
         const bool valid = number >= 1 && number <= messages.size();
         if (word == "CAPA")
-            return Multi("+OK", SplitLines(Script().Capabilities));
+            return Multi("+OK", TextCodec::SplitFileLines(Script().Capabilities));
         if (word == "USER" || word == "PASS" || word == "APOP" || word == "NOOP")
             return "+OK\r\n";
         if (word == "STLS")
@@ -97,7 +87,7 @@ private:
             return Multi("+OK", lines);
         }
         if ((word == "RETR" || word == "TOP") && valid)
-            return Multi("+OK", SplitLines(messages[number - 1]));
+            return Multi("+OK", TextCodec::SplitFileLines(messages[number - 1]));
         if (word == "DELE" && valid)
             return "+OK\r\n";
         if (word == "QUIT")
