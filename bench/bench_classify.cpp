@@ -10,12 +10,11 @@
 // and exits with 3 when it does not.
 #include "app/PravonCore.h"
 #include "app/QuietUiPort.h"
+#include "app/headless/MessageCapture.h"
 #include "classify/Classifier.h"
 #include "classify/RulesFile.h"
-#include "model/TextCodec.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -40,18 +39,6 @@ QString CorpusDir()
                                 : QString::fromLocal8Bit(configured);
 }
 
-// What a check hands to classification.
-QStringList Captured(const QByteArray& bytes, int maxSize)
-{
-    QStringList lines = TextCodec::DecodeFileLines(bytes);
-    if (maxSize == 0 || bytes.size() < maxSize)
-        return lines;
-    const qsizetype blank = lines.indexOf(QString());
-    if (blank >= 0 && lines.size() > blank + 1 + 100)
-        lines.resize(blank + 1 + 100);
-    return lines;
-}
-
 struct TBench
 {
     TQuietUiPort Port;
@@ -70,16 +57,17 @@ struct TBench
         RulesFile::LoadRulesFile(sourceData + QStringLiteral("BaseRules.rul"), &Core.FRules);
         Core.Classifier().FSignatures.LoadFromFile(sourceData + QStringLiteral("Redistribute.def"));
 
-        const QDir dir(CorpusDir());
-        const QStringList names = dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
-        for (int i = 0; i < names.size(); ++i) {
-            QFile file(dir.filePath(names[i]));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            TSample sample{file.fileName(), names[i].startsWith(QStringLiteral("spam")),
-                           Captured(file.readAll(), o.MaxFilterBodySize)};
-            (i % 2 == 0 ? Training : Testing).append(sample);
-        }
+        // Every second message trains, the others are judged; each is taken as a check captures it.
+        int count = 0;
+        MessageFiles::ReadMessages(
+            {CorpusDir()},
+            [&](TFileMessage&& message) {
+                const bool spam = QFileInfo(message.file).fileName().startsWith(QStringLiteral("spam"));
+                (count++ % 2 == 0 ? Training : Testing)
+                    .append({message.file, spam, MessageCapture::CapturedLines(message, o)});
+                return true;
+            },
+            [](const QString&) {});
         for (const TSample& sample : std::as_const(Training))
             Core.ContentFilter.LearnMail(TMailInformation(sample.Lines, QStringLiteral("T"), true),
                                          !sample.Spam);

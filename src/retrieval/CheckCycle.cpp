@@ -128,8 +128,7 @@ int CaptureAccount(TPravonCore& core, int n, TAccount& account, bool full, bool*
         core.FSeenIndex.insert(uidl, 0);
 
         const qint64 size = ListedSize(account.MessageNumbersWithSize, number);
-        const int limit = core.Options.MaxFilterBodySize;
-        const bool whole = core.Options.AIFilter && (size < limit || limit == 0);
+        const bool whole = core.Options.CapturesWholeMessage(size);
         QStringList& lines = core.Check.CapturedLines;
         const bool fetched =
             whole ? client.Retrieve(number, &lines, &error) : client.Top(number, 100, &lines, &error);

@@ -97,6 +97,12 @@ struct TOptions
     int ConnectTimeoutSeconds() const;
     int PopupDisplayMs() const { return PopupSeconds * 1000; }
     int CheckIntervalMs() const { return Interval * 60000; }
+    // A check fetches a message whole (RETR, not TOP 100) when the content filter needs it and the message
+    // is smaller than "MaxSize" (0: no limit).
+    bool CapturesWholeMessage(qint64 size) const
+    {
+        return AIFilter && (MaxFilterBodySize == 0 || size < MaxFilterBodySize);
+    }
     // Adds a zone unless one of the same name (without regard to case) is already listed.
     bool AddBlocklistServer(const QString& name, bool ticked);
 

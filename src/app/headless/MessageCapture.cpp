@@ -11,9 +11,7 @@ constexpr int kTopBodyLines = 100;
 
 bool TakesWholeMessage(const TFileMessage& message, const TOptions& options)
 {
-    if (message.headOnly || !options.AIFilter)
-        return false;
-    return options.MaxFilterBodySize == 0 || message.size < options.MaxFilterBodySize;
+    return !message.headOnly && options.CapturesWholeMessage(message.size);
 }
 
 QStringList CapturedLines(const TFileMessage& message, const TOptions& options)
