@@ -8,7 +8,13 @@
 #include <QFileInfo>
 
 namespace {
-QString WithSlash(const QString& folder)
+QString OldDataPath(const TDirectories& dirs, const QString& dataPath)
+{
+    return dirs.OldDataDir + QFileInfo(dataPath).fileName();
+}
+} // namespace
+
+QString FolderWithSlash(const QString& folder)
 {
     QString out = QDir::cleanPath(folder);
     if (!out.endsWith(QLatin1Char('/')))
@@ -16,18 +22,12 @@ QString WithSlash(const QString& folder)
     return out;
 }
 
-QString OldDataPath(const TDirectories& dirs, const QString& dataPath)
-{
-    return dirs.OldDataDir + QFileInfo(dataPath).fileName();
-}
-} // namespace
-
-TDirectories ResolveDirectories(const QString& programDir, const QString& appDataDir, const QString& programName,
-                                bool portable, TUiPort* port)
+TDirectories ResolveDirectories(const QString& programDir, const QString& appDataDir,
+                                const QString& programName, bool portable, TUiPort* port)
 {
     TDirectories dirs;
-    dirs.ProgramDir = WithSlash(programDir);
-    dirs.AppDataDir = WithSlash(appDataDir);
+    dirs.ProgramDir = FolderWithSlash(programDir);
+    dirs.AppDataDir = FolderWithSlash(appDataDir);
     dirs.ProgramName = programName;
     dirs.IsPortable = portable;
     const QString base = (!portable && QFileInfo(appDataDir).isDir()) ? dirs.AppDataDir : dirs.ProgramDir;
@@ -73,7 +73,8 @@ bool EnsureWritableFolder(const QString& folder, TUiPort* port)
         return true;
     if (port) {
         port->ShowError(
-            QStringLiteral("Beenden Sie bitte die Anwendung. Sie benötigen Schreibrechte im Verzeichnis: ") + folder);
+            QStringLiteral("Beenden Sie bitte die Anwendung. Sie benötigen Schreibrechte im Verzeichnis: ") +
+            folder);
     }
     return false;
 }

@@ -24,10 +24,13 @@ struct TDirectories
     QString SettingsFile() const { return ProgramNamedDataFile(QStringLiteral(".ini")); }
 };
 
+// The folder path cleaned and ending with "/", as the folder table keeps its folders.
+QString FolderWithSlash(const QString& folder);
+
 // Fills the folder table and creates the data folder with its parents. When it can neither be found nor
 // created the user is told (through port, when given) and start-up goes on.
-TDirectories ResolveDirectories(const QString& programDir, const QString& appDataDir, const QString& programName,
-                                bool portable, TUiPort* port);
+TDirectories ResolveDirectories(const QString& programDir, const QString& appDataDir,
+                                const QString& programName, bool portable, TUiPort* port);
 // The folder table of this run, from the platform's standard places.
 TDirectories ResolveStandardDirectories(bool portable, TUiPort* port);
 

@@ -27,12 +27,10 @@ namespace {
 
 constexpr int kStartCheckDelayMs = 10000;
 
+// Absolute, so that two spellings of one data folder compare equal.
 QString WithSlash(const QString& folder)
 {
-    QString out = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    if (!out.endsWith(QLatin1Char('/')))
-        out += QLatin1Char('/');
-    return out;
+    return FolderWithSlash(QFileInfo(folder).absoluteFilePath());
 }
 
 // Any failure of a step between the settings and the accounts leaves the run going.

@@ -1,5 +1,6 @@
 #include "demo/DemoSetup.h"
 
+#include "app/Directories.h"
 #include "app/QuietUiPort.h"
 #include "classify/SenderList.h"
 #include "crypto/THVPasswordGenerator.h"
@@ -27,11 +28,6 @@ public:
         return answer;
     }
 };
-
-QString Folder(const QString& dataDir)
-{
-    return dataDir.endsWith(u'/') ? dataDir : dataDir + u'/';
-}
 
 bool WriteAccountFile(const QString& dir, quint16 port, const QString& password,
                       const TUserProtectionContext& protection, QString* error)
@@ -71,7 +67,7 @@ bool WriteAccountFile(const QString& dir, quint16 port, const QString& password,
 bool PrepareDemoDataDirectory(const QString& dataDir, quint16 port, const QString& password, QString* error,
                               const QString& programName, const TUserProtectionContext& protection)
 {
-    const QString dir = Folder(dataDir);
+    const QString dir = FolderWithSlash(dataDir);
     if (!QDir().mkpath(dir)) {
         *error =
             QStringLiteral("Beenden Sie bitte die Anwendung. Sie benötigen Schreibrechte im Verzeichnis: ") +
