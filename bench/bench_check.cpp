@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One check of an account with 2,000 new messages: log in, STAT, LIST, UIDL, fetch every message, build
 // its record and classify it with all stages, QUIT. The server is the dovecot that bench/compare_check.py
 // starts and fills (address in PRAVON_BENCH_POP3_*); the script prints the result beside the raw client
 // figure of bench_pop3 on the same mailbox.
-#include "app/PravonCore.h"
-#include "app/QuietUiPort.h"
+#include "core/PravonCore.h"
+#include "core/QuietUiPort.h"
 #include "retrieval/CheckCycle.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole classification pipeline (ClassifyMail, all stages, DNS off) over the SpamAssassin public corpus,
 // beside bogofilter's classification rate on the same messages in the same run.
 //
@@ -8,11 +9,11 @@
 // message below "MaxSize" octets, else the header and the first 100 body lines. Shipped rules and
 // signatures are loaded. Pravon must reach at least half of bogofilter's rate; the program says so at the end
 // and exits with 3 when it does not.
-#include "app/PravonCore.h"
-#include "app/QuietUiPort.h"
 #include "app/headless/MessageCapture.h"
 #include "classify/Classifier.h"
 #include "classify/RulesFile.h"
+#include "core/PravonCore.h"
+#include "core/QuietUiPort.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,9 +63,9 @@ struct TBench
         MessageFiles::ReadMessages(
             {CorpusDir()},
             [&](TFileMessage&& message) {
-                const bool spam = QFileInfo(message.file).fileName().startsWith(QStringLiteral("spam"));
+                const bool spam = QFileInfo(message.File).fileName().startsWith(QStringLiteral("spam"));
                 (count++ % 2 == 0 ? Training : Testing)
-                    .append({message.file, spam, MessageCapture::CapturedLines(message, o)});
+                    .append({message.File, spam, MessageCapture::CapturedLines(message, o)});
                 return true;
             },
             [](const QString&) {});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pravon's content filter against bogofilter on the same training and test messages.
 //
 //   bench_compare_bogofilter compare CORPUS_DIR WORK_DIR   the whole comparison (bench/compare_bogofilter.sh)
@@ -6,8 +7,8 @@
 //
 // Each side is timed as whole processes (start-up, reading the messages, loading and saving tables).
 #include "classify/ContentFilter.h"
+#include "core/TextCodec.h"
 #include "model/TMailInformation.h"
-#include "model/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One master-password check (50,000 + 1,000 SHA-512 rounds) against OpenSSL's raw SHA-512 speed over the
 // same number of 64-byte hashes. Run: cmake -DPRAVON_BUILD_BENCH=ON, build bench_crypto, run it.
 #include "crypto/KeyDerivation.h"

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseLines over the SpamAssassin public corpus, beside GMime's bare parse of the same messages.
 // Fetch the corpus first: scripts/fetch_bench_corpus.sh (folder given by PRAVON_BENCH_CORPUS, default
 // build/bench-corpus-eml).
+#include "core/TextCodec.h"
+#include "mime/MimeDecoder.h"
 #include "model/TMailInformation.h"
-#include "model/TextCodec.h"
-#include "retrieval/MimeDecoder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One check's worth of POP3 traffic: log in, then TOP n 100 for every message, then QUIT, over plain TCP
 // and over TLS. The server is the dovecot that bench/compare_pop3.py starts and fills; it passes the
 // address in PRAVON_BENCH_POP3_* and the CA in PRAVON_CA_FILE. The script runs Python's poplib on the

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rule stage speed: the shipped base rules plus generated rules against generated messages, and the
 // pathological wildcard pattern against a 100 KB header.
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPRAVON_BUILD_BENCH=ON
 //   cmake --build build/release --target bench_rules && build/release/bench/bench_rules
-#include "app/PravonCore.h"
-#include "app/QuietUiPort.h"
 #include "classify/RuleActions.h"
 #include "classify/RulesFile.h"
 #include "classify/WildcardExpression.h"
+#include "core/PravonCore.h"
+#include "core/QuietUiPort.h"
 #include "model/TMailInformation.h"
 
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed and memory of the content filter: loading and saving a large learned table, scoring and learning.
 #include "classify/ContentFilter.h"
 #include "model/TMailInformation.h"

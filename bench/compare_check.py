@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Measures a whole check of 2,000 new messages beside the raw POP3 client on the same private dovecot.
 
 Starts dovecot like bench/compare_pop3.py (as root), fills a mailbox with 2,000 messages, runs bench_pop3

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Compares Pravon's POP3 client with Python's poplib on the same private dovecot.
 
 Starts dovecot (as root, like the tests) on free loopback ports with a CA made here, fills a mailbox with

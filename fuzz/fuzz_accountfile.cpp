@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes through the account file's readers: the INI text, every account section in the
 // current and the old format, and the string cipher, Base64 and legacy password decoders on each value.
 #include "crypto/Base64.h"

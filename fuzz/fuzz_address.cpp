@@ -1,5 +1,6 @@
-#include "model/TextCodec.h"
-#include "retrieval/AddressParser.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/TextCodec.h"
+#include "mime/AddressParser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The learned-table loader: any bytes load without fault, and what loads saves and loads back the same.
 #include "classify/TZNTokenizer.h"
 

@@ -1,6 +1,7 @@
-#include "model/TextCodec.h"
-#include "retrieval/HeaderDate.h"
-#include "retrieval/HeaderDecoder.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/TextCodec.h"
+#include "mime/HeaderDate.h"
+#include "mime/HeaderDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/MessageFiles.h"
 
 #include <cstddef>
@@ -8,15 +9,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     TMessageFileLimits limits;
-    limits.maxWholeMessageBytes = 4096;
-    limits.maxHeaderBytes = 1024;
-    limits.maxLineBytes = 256;
-    limits.headBodyLines = 5;
+    limits.MaxWholeMessageBytes = 4096;
+    limits.MaxHeaderBytes = 1024;
+    limits.MaxLineBytes = 256;
+    limits.HeadBodyLines = 5;
     qint64 total = 0;
     TMessageStreamSplitter splitter(
         true,
         [&total](TFileMessage&& message) {
-            for (const QByteArray& line : message.lines)
+            for (const QByteArray& line : message.Lines)
                 total += line.size();
             return true;
         },

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/TMailInformation.h"
-#include "model/TextCodec.h"
+#include "core/TextCodec.h"
 
 #include <cstddef>
 #include <cstdint>

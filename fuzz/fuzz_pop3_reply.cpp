@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The POP3 reply reader on arbitrary server output, cut into pieces by the input itself: status lines,
 // multi-line replies and listings, with small limits so that the limit paths are reached too.
 #include "retrieval/Pop3ReplyReader.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Pravon needs to build, run and test. Sourced by run.sh and test.sh.
 # Installs nothing when every package is already there.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds a release build of Pravon and starts it.
 #   scripts/run.sh              without a display: "Pravon check --demo" (the built-in demo mailbox,
 #                               classified on the terminal); with a display: the window, on the demo

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Pravon with AddressSanitizer and UndefinedBehaviorSanitizer, runs every
 # test, and builds the release configuration that scripts/run.sh uses.
 set -euo pipefail
@@ -6,6 +7,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 source scripts/deps.sh
 pravon_install_deps
+
+# Includes follow the folder order of the README's layout.
+python3 scripts/check_layers.py
 
 jobs=$(nproc)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ExitSaving.h"
 
 #include "app/Lifecycle.h"
-#include "app/PravonCore.h"
+#include "app/Settings.h"
+#include "core/PravonCore.h"
 #include "storage/SafeReplaceFile.h"
-#include "storage/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,15 +12,6 @@
 #include <exception>
 
 namespace {
-template <typename F> void Guarded(F&& step)
-{
-    try {
-        step();
-    } catch (const std::exception&) {
-    } catch (...) {
-    }
-}
-
 qint64 FileSize(const QString& path)
 {
     return QFileInfo(path).size();
@@ -36,7 +28,7 @@ void SaveSettingsStep(TPravonCore& core)
     if (!core.FSettingsFile || core.FAbort)
         return;
     WriteSettings(core);
-    Guarded([&] { ApplyAutostart(core); });
+    core.Guarded([&] { ApplyAutostart(core); });
     Lifecycle::WriteCleanExitMarker(*core.FSettingsFile);
     core.FSettingsFile->Save();
     core.FSettingsFile.reset();
@@ -56,14 +48,14 @@ void SaveFilterStep(TPravonCore& core)
     const int words = hooks.filterWordCount();
     const bool exists = QFileInfo::exists(target);
     // A filter that learned nothing in this run is not rewritten.
-    if (exists && words <= hooks.filterWordsAtLoad)
+    if (exists && words <= hooks.FilterWordsAtLoad)
         return;
     if (!hooks.saveFilter(temporary)) {
         QFile::remove(temporary);
         return;
     }
     const bool condition = !exists || words == 0 || FileSize(temporary) > 0;
-    SafeReplaceFile(target, temporary, safetyCopy, condition, hooks.replaceOptions);
+    SafeReplaceFile(target, temporary, safetyCopy, condition, hooks.ReplaceOptions);
 }
 
 void SaveListStep(TPravonCore& core, const TExitSaveList& list, const QString& targetName,
@@ -82,7 +74,7 @@ void SaveListStep(TPravonCore& core, const TExitSaveList& list, const QString& t
     // means the write failed, and the old file stays.
     const bool condition = !exists || list.isEmpty() || FileSize(temporary) > 0;
     SafeReplaceFile(target, temporary, WithExtension(target, QStringLiteral(".dmy")), condition,
-                    core.ExitHooks.replaceOptions);
+                    core.ExitHooks.ReplaceOptions);
 }
 
 // Helper files of a swap that an earlier run did not finish; the swap never leaves the target depending
@@ -103,7 +95,7 @@ void ReleaseObjects(TPravonCore& core)
     core.FSeenIndex.clear();
     core.FAccounts.clear();
     if (core.ExitHooks.releaseObjects)
-        Guarded(core.ExitHooks.releaseObjects);
+        core.Guarded(core.ExitHooks.releaseObjects);
     core.FSettingsFile.reset();
 }
 
@@ -119,27 +111,27 @@ void RemoveIndexTemporaries(const QString& folder)
 
 void SaveOnExit(TPravonCore& core)
 {
-    Guarded([&] {
+    core.Guarded([&] {
         if (core.ExitHooks.stopSpeech)
             core.ExitHooks.stopSpeech();
     });
     core.FMailEvents.clear();
 
-    Guarded([&] { SaveSettingsStep(core); });
+    core.Guarded([&] { SaveSettingsStep(core); });
 
     // Once released, the filter and the lists are gone: a second run must not write them as empty.
     if (core.FStartupComplete && !core.FAbort && !core.FExitReleased) {
-        Guarded([&] { SaveFilterStep(core); });
-        Guarded([&] {
-            SaveListStep(core, core.ExitHooks.foeList, QStringLiteral("Pravon.blf"), QStringLiteral(".tbf"));
+        core.Guarded([&] { SaveFilterStep(core); });
+        core.Guarded([&] {
+            SaveListStep(core, core.ExitHooks.FoeList, QStringLiteral("Pravon.blf"), QStringLiteral(".tbf"));
         });
-        Guarded([&] {
-            SaveListStep(core, core.ExitHooks.friendList, QStringLiteral("Pravon.wlf"),
+        core.Guarded([&] {
+            SaveListStep(core, core.ExitHooks.FriendList, QStringLiteral("Pravon.wlf"),
                          QStringLiteral(".twf"));
         });
-        Guarded([&] { RemoveStaleHelpers(core.Dirs); });
+        core.Guarded([&] { RemoveStaleHelpers(core.Dirs); });
     }
 
-    Guarded([&] { ReleaseObjects(core); });
-    Guarded([&] { RemoveIndexTemporaries(core.ExitHooks.tempFolder); });
+    core.Guarded([&] { ReleaseObjects(core); });
+    core.Guarded([&] { RemoveIndexTemporaries(core.ExitHooks.TempFolder); });
 }

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ExitSavingConnect.h"
 
-#include "app/PravonCore.h"
 #include "classify/FriendFoeLists.h"
+#include "core/PravonCore.h"
 
 #include <QFile>
 
@@ -20,6 +21,6 @@ TExitSaveList ListHooks(const TSenderList& list)
 
 void ConnectFriendFoeLists(TPravonCore& core, TFriendFoeLists& lists)
 {
-    core.ExitHooks.foeList = ListHooks(lists.FFoes);
-    core.ExitHooks.friendList = ListHooks(lists.FFriends);
+    core.ExitHooks.FoeList = ListHooks(lists.FFoes);
+    core.ExitHooks.FriendList = ListHooks(lists.FFriends);
 }

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Lifecycle.h"
 
-#include "model/DateText.h"
+#include "core/DateText.h"
 #include "storage/IniFile.h"
 
 namespace Lifecycle {

@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
 
 #include "app/Lifecycle.h"
-#include "app/PravonCore.h"
+#include "app/Settings.h"
 #include "app/StartupInstance.h"
-#include "app/UiPort.h"
 #include "classify/Blocklists.h"
 #include "classify/Classifier.h"
 #include "classify/ContentFilterWiring.h"
 #include "classify/RulesFile.h"
-#include "crypto/FixedKeys.h"
+#include "core/PravonCore.h"
+#include "core/UiPort.h"
 #include "crypto/THVPasswordGenerator.h"
 #include "platform/StandardPaths.h"
 #include "retrieval/CheckCycle.h"
@@ -16,7 +17,7 @@
 #include "retrieval/Deletion.h"
 #include "storage/AccountFile.h"
 #include "storage/AccountFileMigration.h"
-#include "storage/Settings.h"
+#include "storage/FixedKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,15 +32,6 @@ constexpr int kStartCheckDelayMs = 10000;
 QString WithSlash(const QString& folder)
 {
     return FolderWithSlash(QFileInfo(folder).absoluteFilePath());
-}
-
-// Any failure of a step between the settings and the accounts leaves the run going.
-template <typename F> void Guarded(F&& step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
 }
 
 bool SameFolder(const QString& a, const QString& b)
@@ -63,13 +55,13 @@ void LoadSignaturesIfPresent(TPravonCore& core)
 void InstallFirstStartDefaults(TPravonCore& core, bool readOnly)
 {
     const TDirectories& dirs = core.Dirs;
-    Guarded([&] {
+    core.Guarded([&] {
         if (readOnly)
             RulesFile::LoadRulesFile(dirs.ProgramFile(RulesFile::BaseFileName()), &core.FRules);
         else
             InstallBaseRules(core);
     });
-    Guarded([&] {
+    core.Guarded([&] {
         const QString shipped = dirs.ProgramFile(QStringLiteral("Redistribute.def"));
         if (!QFile::exists(shipped))
             return;
@@ -77,7 +69,7 @@ void InstallFirstStartDefaults(TPravonCore& core, bool readOnly)
         if (signatures.LoadFromFile(shipped) && !readOnly)
             signatures.SaveToFile(dirs.DataFile(QStringLiteral("Dangerous.def")));
     });
-    Guarded([&] { LoadBlocklistServers(dirs.ProgramFile(QStringLiteral("BaseServ.bls")), core.Options); });
+    core.Guarded([&] { LoadBlocklistServers(dirs.ProgramFile(QStringLiteral("BaseServ.bls")), core.Options); });
 }
 
 TAccountFileSettings AccountFileSettings(const TPravonCore& core, const TStartupOptions& options)
@@ -147,7 +139,7 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
         return TStartupResult::AlreadyRunning;
 
     core.FPasswordGenerator = std::make_unique<THVPasswordGenerator>();
-    Guarded([&] { LoadSignaturesIfPresent(core); });
+    core.Guarded([&] { LoadSignaturesIfPresent(core); });
 
     QString error;
     if (!OpenSettingsFile(core, &error) && !error.isEmpty())
@@ -176,12 +168,11 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
             DeleteOldFile(dirs, file);
     }
     WireContentFilter(core);
-    Guarded([&] { port.SetStatusText(LoadContentFilterAtStart(core)); });
+    core.Guarded([&] { port.SetStatusText(LoadContentFilterAtStart(core)); });
 
-    const QDateTime now = options.now ? options.now() : QDateTime::currentDateTime();
-    Lifecycle::WriteStartMarkers(*core.FSettingsFile, now);
-    Guarded([&] { LoadSettings(core); });
-    Guarded([&] {
+    Lifecycle::WriteStartMarkers(*core.FSettingsFile, core.Now());
+    core.Guarded([&] { LoadSettings(core); });
+    core.Guarded([&] {
         core.Classifier().Lists.LoadFiles(dirs.DataFile(QStringLiteral("Pravon.wlf")),
                                           dirs.DataFile(QStringLiteral("Pravon.blf")));
     });
@@ -207,10 +198,10 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
     if (core.FFirstStart)
         InstallFirstStartDefaults(core, options.ReadOnly);
     else
-        Guarded([&] { LoadRules(core); });
+        core.Guarded([&] { LoadRules(core); });
 
     if (!options.ReadOnly)
-        Guarded([&] { PurgeOldLocalCopies(core); });
+        core.Guarded([&] { PurgeOldLocalCopies(core); });
     if (options.ArmTimers) {
         if (core.Options.CheckOnProgramStart && !core.FAbort) {
             // The global timer is only the context: the one-shot dies with the core.

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/Directories.h"
+#include "platform/Directories.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,8 +33,6 @@ struct TStartupOptions
     bool ReadOnly = false;
     // The account file of this run (tests point the user key elsewhere); unset: the standard one.
     std::function<void(TAccountFileSettings&)> adjustAccountFile;
-    // The clock; unset: the system time.
-    std::function<QDateTime()> now;
 };
 
 enum class TStartupResult

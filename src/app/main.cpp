@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ExitSaving.h"
-#include "app/PravonCore.h"
+#include "core/PravonCore.h"
 #include "app/Startup.h"
 #include "app/StartupInstance.h"
 #include "app/headless/HeadlessArguments.h"

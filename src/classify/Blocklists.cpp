@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/Blocklists.h"
 
-#include "app/UiPort.h"
+#include "core/UiPort.h"
 #include "platform/DnsResolver.h"
 #include "storage/IniFile.h"
 #include "storage/SettingsFile.h"
@@ -48,19 +49,19 @@ TBlocklistAnswer QueryBlocklist(const QString& queryName, const TDnsResolver& re
 {
     TBlocklistAnswer answer;
     QList<quint32> addresses;
-    if (!resolver.ResolveIPv4(queryName, &addresses, &answer.error))
+    if (!resolver.ResolveIPv4(queryName, &addresses, &answer.Error))
         return answer;
-    answer.address = TDnsResolver::AddressText(addresses.first());
+    answer.Address = TDnsResolver::AddressText(addresses.first());
     for (quint32 address : std::as_const(addresses)) {
         const bool loopback = (address >> 24) == 127;
         const bool refusal = (address >> 8) == 0x7FFFFF; // 127.255.255.0/24
         if (loopback && !refusal) {
-            answer.listed = true;
-            answer.address = TDnsResolver::AddressText(address);
+            answer.Listed = true;
+            answer.Address = TDnsResolver::AddressText(address);
             return answer;
         }
     }
-    answer.refused = true;
+    answer.Refused = true;
     return answer;
 }
 
@@ -77,13 +78,13 @@ QString TBlocklistChecker::CheckHeader(const QString& fullHeader, const QVector<
             if (!zone.Ticked)
                 continue;
             const TBlocklistAnswer answer = QueryBlocklist(reversed + QLatin1Char('.') + zone.Name, FResolver);
-            if (answer.listed)
+            if (answer.Listed)
                 return zone.Name;
-            if (answer.refused && !FWarnedZones.contains(zone.Name.toCaseFolded())) {
+            if (answer.Refused && !FWarnedZones.contains(zone.Name.toCaseFolded())) {
                 FWarnedZones.insert(zone.Name.toCaseFolded());
                 if (FWarn) {
                     FWarn(QStringLiteral("Blacklist-Server %1 verweigert die Abfrage (Antwort %2)")
-                              .arg(zone.Name, answer.address));
+                              .arg(zone.Name, answer.Address));
                 }
             }
         }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QList>
@@ -22,12 +23,12 @@ QString ReverseIPAddress(const QString& text);
 
 struct TBlocklistAnswer
 {
-    bool listed = false;
+    bool Listed = false;
     // The zone answered, but not with a listing: a refusal code (127.255.255.x) or an address outside
     // 127.0.0.0/8, as some resolvers give for every unknown name.
-    bool refused = false;
-    QString address; // the first address answered, for diagnostics
-    QString error;
+    bool Refused = false;
+    QString Address; // the first address answered, for diagnostics
+    QString Error;
 };
 
 // Listed only for an answer inside 127.0.0.0/8 outside 127.255.255.0/24: any other answer is a refusal

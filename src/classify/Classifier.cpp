@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/Classifier.h"
 
-#include "app/PravonCore.h"
-#include "app/UiPort.h"
 #include "classify/ContentFilter.h"
 #include "classify/FilterLog.h"
 #include "classify/FilterRule.h"
 #include "classify/RuleActions.h"
 #include "classify/RuleMatcher.h"
-#include "integration/LogBook.h"
+#include "core/LogBook.h"
+#include "core/PravonCore.h"
+#include "core/UiPort.h"
 #include "model/TMailInformation.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ TClassifier::TClassifier(TPravonCore& core, TContentFilter& contentFilter)
     : Lists(core.Port(), [this] { ClassifyAll(Stage::FriendFoe); }), FCore(core), FContent(contentFilter),
       FResolver({}, [&core] { core.Port().PumpMessages(); }),
       FBlocklists(FResolver, [&core](const QString& warning) {
-          LogBook::WriteLog(core.Port(), LogFileName(core), warning, LogBook::kImageWarning,
+          LogBook::WriteLog(core.Port(), core.LogFile(), warning, LogBook::kImageWarning,
                             LogBook::Warning);
       })
 {
@@ -68,7 +69,7 @@ bool TClassifier::SignatureContains(const QString& text, const QString& pattern)
 {
     TRuleMatchOptions options;
     if (FCore.Dirs.IsPortable)
-        options.portableProgramDir = FCore.Dirs.ProgramDir;
+        options.PortableProgramDir = FCore.Dirs.ProgramDir;
     return MatchRule(text, RuleCompare::Contains, pattern, options);
 }
 
@@ -81,8 +82,8 @@ void TClassifier::LearnAsSpamIfDue(TMailInformation& mail, const QString& accoun
         return;
     FContent.LearnMail(mail, false);
     const int score = FContent.Judge(mail);
-    if (showKnowledge)
-        showKnowledge(FContent.KnowledgeText());
+    if (const auto& show = FCore.Port().Hooks.Classify.showKnowledge)
+        show(FContent.KnowledgeText());
     mail.SetBayesPoints(score);
     if (score >= options.BayesLimit)
         Log(mail, accountName, QStringLiteral("Intelligenter Filter"),
@@ -159,8 +160,8 @@ void TClassifier::ClassifyMail(int accountIndex, int mailIndex, int stages, bool
                 Log(mail, accountName, QStringLiteral("FRIEND"), QStringLiteral("WhiteList"));
                 if (options.Autolearn) {
                     FContent.LearnMail(mail, true);
-                    if (showKnowledge)
-                        showKnowledge(FContent.KnowledgeText());
+                    if (const auto& show = FCore.Port().Hooks.Classify.showKnowledge)
+                        show(FContent.KnowledgeText());
                 }
                 Announce(mail, accountName, stages, announce, false);
                 return;
@@ -219,9 +220,9 @@ void TClassifier::ClassifyMail(int accountIndex, int mailIndex, int stages, bool
 
     if ((stages & Stage::Rules) && options.UseRules) {
         TRuleRun run;
-        run.accountIndex = accountIndex;
-        run.mailIndex = mailIndex;
-        run.accountName = accountName;
+        run.AccountIndex = accountIndex;
+        run.MailIndex = mailIndex;
+        run.AccountName = accountName;
         ApplyRules(FCore, mail, run);
     }
 
@@ -267,8 +268,8 @@ void TClassifier::ClassifyAll(int stages)
         for (int m = 0; m < account->Mails.Count(); ++m)
             ClassifyMail(a, m, stages, true);
     }
-    if (refreshMailList)
-        refreshMailList();
+    if (const auto& refresh = FCore.Port().Hooks.Classify.refreshMailList)
+        refresh();
 }
 
 void TClassifier::ReapplyAllFilters()
@@ -291,8 +292,8 @@ void TClassifier::ReapplyAllFilters()
     }
     port.SetBusyCursor(false);
     port.ShowProgress(QString(), 0, 0);
-    if (refreshMailList)
-        refreshMailList();
+    if (const auto& refresh = FCore.Port().Hooks.Classify.refreshMailList)
+        refresh();
 }
 
 void TClassifier::ShowHowRated(const TMailInformation* focused, int selectedRows)
@@ -304,10 +305,10 @@ void TClassifier::ShowHowRated(const TMailInformation* focused, int selectedRows
     if (selectedRows != 1)
         return;
     TDialogRequest request;
-    request.title = QStringLiteral("Halvenstor Pravon");
-    request.message = focused->RuleList.join(QStringLiteral("\r\n"));
-    request.buttons = DialogButton::OK;
-    request.icon = TDialogIcon::None;
+    request.Title = QStringLiteral("Halvenstor Pravon");
+    request.Message = focused->RuleList.join(QStringLiteral("\r\n"));
+    request.Buttons = DialogButton::OK;
+    request.Icon = TDialogIcon::None;
     FCore.Port().ShowDialog(request);
 }
 
@@ -315,37 +316,37 @@ TVerdictLabel VerdictLabel(TMailInformation& mail, int spamPointLimit, int bayes
 {
     TVerdictLabel label;
     if (mail.Important) {
-        label.text = QStringLiteral("Wichtig");
-        label.image = 4;
+        label.Text = QStringLiteral("Wichtig");
+        label.Image = 4;
     }
     if (mail.SpamPoints() >= spamPointLimit) {
-        label.text = QStringLiteral("Filter");
-        label.image = 16;
+        label.Text = QStringLiteral("Filter");
+        label.Image = 16;
         mail.Spam = true;
     }
     if (contentFilterOn && mail.BayesPoints() >= bayesLimit) {
-        label.text = QStringLiteral("K.I. Filter");
-        label.image = 16;
+        label.Text = QStringLiteral("K.I. Filter");
+        label.Image = 16;
         mail.Spam = true;
     }
     if (mail.BlackListed) {
-        label.text = QStringLiteral("Feind!!");
-        label.image = 17;
+        label.Text = QStringLiteral("Feind!!");
+        label.Image = 17;
     }
     if (mail.ExternBlackListed)
-        label.text = QStringLiteral("Extern gelistet!!");
+        label.Text = QStringLiteral("Extern gelistet!!");
     if (mail.FriendListed) {
-        label.text = QStringLiteral("Freund!!");
-        label.image = 7;
+        label.Text = QStringLiteral("Freund!!");
+        label.Image = 7;
     }
-    if (label.text.isEmpty())
-        label.text = QStringLiteral("OK???");
+    if (label.Text.isEmpty())
+        label.Text = QStringLiteral("OK???");
     if (mail.IsProtected)
-        label.image = 10;
+        label.Image = 10;
     if (!mail.IsProtected && !mail.FriendListed && mail.IsVirus) {
-        label.text = QStringLiteral("Virus???");
-        label.image = 18;
+        label.Text = QStringLiteral("Virus???");
+        label.Image = 18;
     }
-    label.newPrefix = mail.New;
+    label.NewPrefix = mail.New;
     return label;
 }

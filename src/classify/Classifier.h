@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "classify/Blocklists.h"
@@ -24,11 +25,11 @@ constexpr int All = 15;
 // What the mail list shows for a message: the category text and the status image.
 struct TVerdictLabel
 {
-    QString text;
-    int image = 13;
-    bool newPrefix = false; // shown as a bold "(Neu) " in front of the text
+    QString Text;
+    int Image = 13;
+    bool NewPrefix = false; // shown as a bold "(Neu) " in front of the text
 
-    QString Html() const { return newPrefix ? QStringLiteral("<b>(Neu) </b>") + text : text; }
+    QString Html() const { return NewPrefix ? QStringLiteral("<b>(Neu) </b>") + Text : Text; }
 };
 
 // The classification pipeline: friend/foe list, external sources, content filter, rules, suspicious
@@ -52,10 +53,6 @@ public:
 
     // The DNS resolver of the blocklists (tests point it at a stub server).
     void SetResolverOptions(const TDnsResolverOptions& options);
-
-    // Hooks into the window: the mail list is rebuilt; the content filter's knowledge label changed.
-    std::function<void()> refreshMailList;
-    std::function<void(const QString&)> showKnowledge;
 
 private:
     void Log(const TMailInformation& mail, const QString& accountName, const QString& kind,

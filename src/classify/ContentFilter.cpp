@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/ContentFilter.h"
 
-#include "app/UiPort.h"
+#include "core/UiPort.h"
 #include "model/TMailInformation.h"
 
 #include <QDir>
@@ -194,15 +195,15 @@ void TContentFilter::ResetLearned(const QString& dataDir)
 bool TContentFilter::AskAndReset(TUiPort& port, const QString& dataDir)
 {
     TDialogRequest request;
-    request.title = QStringLiteral("Halvenstor Pravon");
-    request.message =
+    request.Title = QStringLiteral("Halvenstor Pravon");
+    request.Message =
         QStringLiteral("WARNUNG: Der intelligente Inhaltsfilter wird komplett \r\n"
                        "zurückgesetzt. Alles was der Filter bisher gelernt hat, \r\n"
                        "geht verloren. \r\n\r\n"
                        "Sind Sie sicher, dass Sie den Intelligenten Inhaltsfilter zurücksetzen wollen?");
-    request.buttons = DialogButton::Yes | DialogButton::No;
-    request.icon = TDialogIcon::Warning;
-    if (port.ShowDialog(request).result != TDialogResult::Yes)
+    request.Buttons = DialogButton::Yes | DialogButton::No;
+    request.Icon = TDialogIcon::Warning;
+    if (port.ShowDialog(request).Result != TDialogResult::Yes)
         return false;
     ResetLearned(dataDir);
     return true;

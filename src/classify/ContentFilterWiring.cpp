@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/ContentFilterWiring.h"
 
-#include "app/PravonCore.h"
+#include "core/PravonCore.h"
 
 void WireContentFilter(TPravonCore& core)
 {
@@ -23,7 +24,7 @@ void WireContentFilter(TPravonCore& core)
 QString LoadContentFilterAtStart(TPravonCore& core)
 {
     core.ContentFilter.LoadAtStart(core.Dirs.DataDir);
-    core.ExitHooks.filterWordsAtLoad = core.ContentFilter.WordsAtLoad();
+    core.ExitHooks.FilterWordsAtLoad = core.ContentFilter.WordsAtLoad();
     return core.ContentFilter.KnowledgeText();
 }
 
@@ -31,6 +32,6 @@ bool AskAndResetContentFilter(TPravonCore& core)
 {
     if (!core.ContentFilter.AskAndReset(core.Port(), core.Dirs.DataDir))
         return false;
-    core.ExitHooks.filterWordsAtLoad = 0;
+    core.ExitHooks.FilterWordsAtLoad = 0;
     return true;
 }

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/FilterLog.h"
 
-#include "app/PravonCore.h"
-#include "integration/LogBook.h"
-#include "model/DateText.h"
+#include "core/DateText.h"
+#include "core/LogBook.h"
+#include "core/PravonCore.h"
 
 QString FilterEventLine(const QDateTime& when, const QString& kind, const QString& detail,
                         const QString& accountName, const QString& subject, const QString& sender)

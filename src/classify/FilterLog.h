@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QDateTime>
@@ -10,8 +11,6 @@ class TUiPort;
 // time, kind, detail, sender, subject and account, separated by single blanks.
 QString FilterEventLine(const QDateTime& when, const QString& kind, const QString& detail,
                         const QString& accountName, const QString& subject, const QString& sender);
-// The log file while "Protokolldatei erstellen" is on, else empty.
-QString LogFileName(const TPravonCore& core);
 // Through the core's log book and log file.
 bool LogFilterEvent(TPravonCore& core, const QString& kind, const QString& detail, const QString& accountName,
                     const QString& subject, const QString& sender, QString* error = nullptr);

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/FriendFoeLists.h"
 
-#include "app/UiPort.h"
+#include "core/UiPort.h"
 
 #include <QFile>
 
@@ -67,11 +68,11 @@ void TFriendFoeLists::RemoveSelected(bool friends, const QStringList& entries)
 void TFriendFoeLists::RemoveAll(bool friends)
 {
     TDialogRequest request;
-    request.title = QStringLiteral("Halvenstor Pravon");
-    request.message = QStringLiteral("Sind Sie sicher, dass Sie alle Einträge löschen möchten?");
-    request.buttons = DialogButton::Yes | DialogButton::No;
-    request.icon = TDialogIcon::Question;
-    if (FPort.ShowDialog(request).result != TDialogResult::Yes)
+    request.Title = QStringLiteral("Halvenstor Pravon");
+    request.Message = QStringLiteral("Sind Sie sicher, dass Sie alle Einträge löschen möchten?");
+    request.Buttons = DialogButton::Yes | DialogButton::No;
+    request.Icon = TDialogIcon::Question;
+    if (FPort.ShowDialog(request).Result != TDialogResult::Yes)
         return;
     List(friends).Clear();
     if (FReclassify)

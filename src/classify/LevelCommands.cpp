@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/LevelCommands.h"
 
-#include "app/PravonCore.h"
-#include "app/UiPort.h"
 #include "classify/Blocklists.h"
 #include "classify/Classifier.h"
 #include "classify/ProtectionLevel.h"
+#include "core/PravonCore.h"
+#include "core/UiPort.h"
 
 #include <QRegularExpression>
 

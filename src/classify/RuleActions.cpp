@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/RuleActions.h"
 
-#include "app/PravonCore.h"
 #include "classify/FilterLog.h"
 #include "classify/RuleMatcher.h"
+#include "core/PravonCore.h"
 #include "model/TMailInformation.h"
 #include "platform/CommandLine.h"
 #include "platform/PortablePath.h"
@@ -19,7 +20,7 @@ void Log(TPravonCore& core, const TRuleRun& run, const TMailInformation& mail, c
          const QString& detail, const QString& sender)
 {
     // A log file that cannot be written must not stop classification.
-    LogFilterEvent(core, kind, detail, run.accountName, mail.Subject, sender);
+    LogFilterEvent(core, kind, detail, run.AccountName, mail.Subject, sender);
 }
 
 // A new private file in the temporary folder holding text; its path, or empty when it could not be made.
@@ -50,9 +51,9 @@ void ReplacePlaceholder(QString* program, QStringList* arguments, const QString&
 bool RuleMatches(const TPravonCore& core, const TFilterRule& rule, const TMailInformation& mail)
 {
     TRuleMatchOptions options;
-    options.nearWindow = NearWindowForArea(rule.Area);
+    options.NearWindow = NearWindowForArea(rule.Area);
     if (core.Dirs.IsPortable)
-        options.portableProgramDir = core.Dirs.ProgramDir;
+        options.PortableProgramDir = core.Dirs.ProgramDir;
     return MatchRule(AreaText(mail, rule.Area), rule.Compare, rule.Text, options);
 }
 
@@ -86,7 +87,7 @@ void PerformRuleActions(TPravonCore& core, const TFilterRule& rule, TMailInforma
     }
 
     if (rule.DeleteFromServer) {
-        const int number = run.mailIndex + 1;
+        const int number = run.MailIndex + 1;
         if (mail.IsProtected) {
             Log(core, run, mail, QStringLiteral("DELETE"), QStringLiteral("Rule <-- Protected"), mail.From);
         } else if (std::find(core.FPendingDeletes.begin(), core.FPendingDeletes.end(), number) ==
@@ -105,7 +106,7 @@ void PerformRuleActions(TPravonCore& core, const TFilterRule& rule, TMailInforma
         mail.Important = true;
         // Sender and subject come from outside: escaped, so they stay text in the popup.
         core.FImportantMailsHtml +=
-            QStringLiteral("<a href=\"%1,%2\">").arg(run.accountIndex + 1).arg(run.mailIndex + 1) +
+            QStringLiteral("<a href=\"%1,%2\">").arg(run.AccountIndex + 1).arg(run.MailIndex + 1) +
             mail.FromAddress().toHtmlEscaped() + QStringLiteral("</a><br>") + mail.Subject.toHtmlEscaped() +
             QStringLiteral("<br>");
         Log(core, run, mail, QStringLiteral("WICHTIG"), rule.Name, mail.FromAddress());
@@ -126,14 +127,14 @@ bool RunRuleProgram(const TFilterRule& rule, const TMailInformation& mail, const
 
     TRuleProgramFiles made;
     if (rule.SaveSubject) {
-        made.subjectFile = WriteTemporaryFile(QStringLiteral("Sub"), mail.Subject);
-        if (!made.subjectFile.isEmpty())
-            ReplacePlaceholder(&program, &arguments, QStringLiteral("%sub%"), made.subjectFile);
+        made.SubjectFile = WriteTemporaryFile(QStringLiteral("Sub"), mail.Subject);
+        if (!made.SubjectFile.isEmpty())
+            ReplacePlaceholder(&program, &arguments, QStringLiteral("%sub%"), made.SubjectFile);
     }
     if (rule.SaveBody) {
-        made.bodyFile = WriteTemporaryFile(QStringLiteral("Bod"), mail.Body);
-        if (!made.bodyFile.isEmpty())
-            ReplacePlaceholder(&program, &arguments, QStringLiteral("%body%"), made.bodyFile);
+        made.BodyFile = WriteTemporaryFile(QStringLiteral("Bod"), mail.Body);
+        if (!made.BodyFile.isEmpty())
+            ReplacePlaceholder(&program, &arguments, QStringLiteral("%body%"), made.BodyFile);
     }
     if (files)
         *files = made;

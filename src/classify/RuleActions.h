@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "classify/FilterRule.h"
@@ -10,9 +11,9 @@ class TPravonCore;
 // Where the message under test stands and the switches the rule actions read.
 struct TRuleRun
 {
-    int accountIndex = 0; // 0-based
-    int mailIndex = 0;    // 0-based; the message number on the server is mailIndex + 1
-    QString accountName;
+    int AccountIndex = 0; // 0-based
+    int MailIndex = 0;    // 0-based; the message number on the server is mailIndex + 1
+    QString AccountName;
 };
 
 // The rule stage of classification: every active rule in list order is tested against the text of its
@@ -31,8 +32,8 @@ void PerformRuleActions(TPravonCore& core, const TFilterRule& rule, TMailInforma
 // The files a rule program received.
 struct TRuleProgramFiles
 {
-    QString subjectFile;
-    QString bodyFile;
+    QString SubjectFile;
+    QString BodyFile;
 };
 
 // Starts the rule's program for a message. The subject and the body go only into new private temporary

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/RuleDerive.h"
 
-#include "app/PravonCore.h"
-#include "app/UiPort.h"
 #include "classify/RulesFile.h"
+#include "core/PravonCore.h"
+#include "core/UiPort.h"
 #include "model/TMailInformation.h"
 
 namespace {

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/RuleMatcher.h"
 
 #include "classify/FilterRule.h"
 #include "classify/RegexCache.h"
 #include "classify/WildcardExpression.h"
-#include "model/TextCodec.h"
+#include "core/TextCodec.h"
 #include "platform/PortablePath.h"
 
 #include <QDir>
@@ -51,14 +52,14 @@ bool MatchPattern(const QString& text, int comparison, const QString& pattern, i
 bool MatchRule(const QString& text, int comparison, const QString& patternText,
                const TRuleMatchOptions& options)
 {
-    const QString file = KeywordFile::Resolve(patternText, options.portableProgramDir);
+    const QString file = KeywordFile::Resolve(patternText, options.PortableProgramDir);
     if (file.isEmpty())
-        return MatchPattern(text, comparison, patternText, options.nearWindow);
+        return MatchPattern(text, comparison, patternText, options.NearWindow);
     QStringList lines;
     if (!KeywordFile::Lines(file, &lines))
         return false;
     for (const QString& line : lines) {
-        if (MatchPattern(text, comparison, line, options.nearWindow))
+        if (MatchPattern(text, comparison, line, options.NearWindow))
             return true;
     }
     return false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -6,10 +7,10 @@
 // The comparisons of a rule. Comparison numbers and names: classify/FilterRule.h.
 struct TRuleMatchOptions
 {
-    int nearWindow = 80; // NEAR distance of the expression comparison, from the rule's area
+    int NearWindow = 80; // NEAR distance of the expression comparison, from the rule's area
     // Set in the portable copy: a keyword-file path that does not exist is tried once more on the mount
     // of the program folder.
-    QString portableProgramDir;
+    QString PortableProgramDir;
 };
 
 // One pattern against one text. An empty pattern is never contained; "ist leer" ignores the pattern;

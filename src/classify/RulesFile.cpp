@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/RulesFile.h"
 
-#include "app/PravonCore.h"
-#include "app/UiPort.h"
+#include "core/PravonCore.h"
+#include "core/UiPort.h"
 #include "storage/IniFile.h"
 
 #include <QFile>
@@ -149,7 +150,7 @@ bool SaveRules(TUiPort& port, const TFilterRules& rules, const QString& rulesFil
     // A short write is caught here: only a complete temporary file may replace the rules.
     const bool written = WriteAll(io, temporary, bytes) && QFileInfo(temporary).size() == bytes.size();
     const bool condition = written && !(QFileInfo(temporary).size() == 0 && !rules.empty());
-    if (!SafeReplaceFile(rulesFile, temporary, backupFile, condition, io.replace)) {
+    if (!SafeReplaceFile(rulesFile, temporary, backupFile, condition, io.Replace)) {
         port.ShowError(message.arg(temporary));
         return false;
     }

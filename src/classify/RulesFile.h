@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "classify/FilterRule.h"
@@ -33,7 +34,7 @@ QByteArray ToBytes(const TFilterRules& rules);
 struct TRulesSaveIo
 {
     std::function<std::unique_ptr<QIODevice>(const QString& path)> openForWrite; // default: QFile
-    TSafeReplaceOptions replace;
+    TSafeReplaceOptions Replace;
 };
 
 // Writes the rules. An existing file is replaced through the temporary file ".tul" and the backup

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/SenderList.h"
 
-#include "storage/TextFile.h"
 #include "storage/SafeReplaceFile.h"
+#include "storage/TextFile.h"
 
 #include <QFile>
 #include <QFileInfo>

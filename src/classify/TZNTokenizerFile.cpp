@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The learned-table file: three CR LF lines per token (token, good count, bad count) in dictionary order.
 #include "classify/TZNTokenizer.h"
-#include "model/TextCodec.h"
+#include "core/TextCodec.h"
 
 #include <QByteArrayView>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crypto/Base64.h"
 
 QString EncodeBase64(const QByteArray& bytes)

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crypto/PasswordPrompt.h"
 
-#include "app/UiPort.h"
+#include "core/UiPort.h"
 #include "crypto/BurnString.h"
 #include "crypto/PasswordEscapes.h"
 

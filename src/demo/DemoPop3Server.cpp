@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "demo/DemoPop3Server.h"
 
 #include "demo/DemoPop3Session.h"

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "demo/DemoPop3Session.h"
 
-#include "model/TextCodec.h"
+#include "core/TextCodec.h"
 
 #include <QTcpSocket>
 #include <openssl/crypto.h>

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "demo/DemoSetup.h"
 
-#include "app/Directories.h"
-#include "app/QuietUiPort.h"
 #include "classify/SenderList.h"
+#include "core/QuietUiPort.h"
 #include "crypto/THVPasswordGenerator.h"
 #include "model/TAccount.h"
+#include "platform/Directories.h"
 #include "storage/AccountFile.h"
 #include "storage/IniFile.h"
 
@@ -22,9 +23,9 @@ public:
 
     TDialogAnswer ShowDialog(const TDialogRequest& request) override
     {
-        Errors += (Errors.isEmpty() ? QString() : QStringLiteral(" ")) + request.message;
+        Errors += (Errors.isEmpty() ? QString() : QStringLiteral(" ")) + request.Message;
         TDialogAnswer answer;
-        answer.result = TDialogResult::Cancel;
+        answer.Result = TDialogResult::Cancel;
         return answer;
     }
 };

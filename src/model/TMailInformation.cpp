@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/TMailInformation.h"
 
-#include "retrieval/AddressParser.h"
-#include "retrieval/HeaderDate.h"
-#include "retrieval/HeaderDecoder.h"
-#include "retrieval/MimeDecoder.h"
+#include "mime/AddressParser.h"
+#include "mime/HeaderDate.h"
+#include "mime/HeaderDecoder.h"
+#include "mime/MimeDecoder.h"
 
 namespace {
 // Collects what the header fields need: header lines, raw values and the attachment names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/DnsResolver.h"
 
 #include <ares.h>
@@ -39,8 +40,8 @@ void InitLibrary()
 TDnsResolver::TDnsResolver(TDnsResolverOptions options, std::function<void()> pump)
     : FOptions(std::move(options)), FPump(std::move(pump))
 {
-    if (FOptions.servers.isEmpty())
-        FOptions.servers = QString::fromLocal8Bit(qgetenv("PRAVON_DNS_SERVER"));
+    if (FOptions.Servers.isEmpty())
+        FOptions.Servers = QString::fromLocal8Bit(qgetenv("PRAVON_DNS_SERVER"));
 }
 
 QString TDnsResolver::AddressText(quint32 address)
@@ -59,12 +60,12 @@ bool TDnsResolver::ResolveIPv4(const QString& name, QList<quint32>* addresses, Q
     // Query names are complete: appending search domains could only find wrong answers.
     options.flags = ARES_FLAG_NOSEARCH;
     int mask = ARES_OPT_FLAGS;
-    if (FOptions.timeoutMs > 0) {
-        options.timeout = FOptions.timeoutMs;
+    if (FOptions.TimeoutMs > 0) {
+        options.timeout = FOptions.TimeoutMs;
         mask |= ARES_OPT_TIMEOUTMS;
     }
-    if (FOptions.tries > 0) {
-        options.tries = FOptions.tries;
+    if (FOptions.Tries > 0) {
+        options.tries = FOptions.Tries;
         mask |= ARES_OPT_TRIES;
     }
     ares_channel channel = nullptr;
@@ -73,11 +74,11 @@ bool TDnsResolver::ResolveIPv4(const QString& name, QList<quint32>* addresses, Q
             *error = QStringLiteral("DNS nicht verfügbar");
         return false;
     }
-    if (!FOptions.servers.isEmpty() &&
-        ares_set_servers_ports_csv(channel, FOptions.servers.toLatin1().constData()) != ARES_SUCCESS) {
+    if (!FOptions.Servers.isEmpty() &&
+        ares_set_servers_ports_csv(channel, FOptions.Servers.toLatin1().constData()) != ARES_SUCCESS) {
         ares_destroy(channel);
         if (error)
-            *error = QStringLiteral("Ungültiger DNS-Server: %1").arg(FOptions.servers);
+            *error = QStringLiteral("Ungültiger DNS-Server: %1").arg(FOptions.Servers);
         return false;
     }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QList>
@@ -9,10 +10,10 @@
 struct TDnsResolverOptions
 {
     // "host:port[,host:port]" instead of the system's servers; PRAVON_DNS_SERVER sets it too.
-    QString servers;
+    QString Servers;
     // 0 keeps the system resolver's own timeout and tries.
-    int timeoutMs = 0;
-    int tries = 0;
+    int TimeoutMs = 0;
+    int Tries = 0;
 };
 
 class TDnsResolver

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SingleInstance.h"
 
 #include "platform/StandardPaths.h"
@@ -19,8 +20,8 @@ QString WakeUpPayload()
 
 QByteArray Build(const TSlotMessage& message)
 {
-    const QString text = QStringLiteral("Message\r\n") + message.userName + QStringLiteral("\r\n") +
-                         message.computerName + QStringLiteral("\r\n") + message.payload;
+    const QString text = QStringLiteral("Message\r\n") + message.UserName + QStringLiteral("\r\n") +
+                         message.ComputerName + QStringLiteral("\r\n") + message.Payload;
     return text.toUtf8();
 }
 
@@ -40,9 +41,9 @@ bool Parse(const QByteArray& bytes, TSlotMessage* message)
     }
     if (head.at(0) != QStringLiteral("Message"))
         return false;
-    message->userName = head.at(1);
-    message->computerName = head.at(2);
-    message->payload = text.mid(pos);
+    message->UserName = head.at(1);
+    message->ComputerName = head.at(2);
+    message->Payload = text.mid(pos);
     return true;
 }
 
@@ -116,7 +117,7 @@ void TSingleInstance::OnNewConnection()
             if (!SlotMessage::Parse(*buffer, &message))
                 return;
             emit MessageReceived(message);
-            if (SlotMessage::IsWakeUp(message.payload))
+            if (SlotMessage::IsWakeUp(message.Payload))
                 emit WakeUpRequested();
         });
     }

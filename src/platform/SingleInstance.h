@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -12,9 +13,9 @@ class QLocalServer;
 // computer name, then the payload, one per line.
 struct TSlotMessage
 {
-    QString userName;
-    QString computerName;
-    QString payload;
+    QString UserName;
+    QString ComputerName;
+    QString Payload;
 };
 
 namespace SlotMessage {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Turns SIGTERM, SIGINT and SIGHUP into a normal quit of the event loop, so that the exit-time saving

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/CheckCycle.h"
 
-#include "app/PravonCore.h"
-#include "app/UiPort.h"
 #include "classify/Classifier.h"
-#include "model/DateText.h"
+#include "core/DateText.h"
+#include "core/PravonCore.h"
+#include "core/UiPort.h"
 #include "retrieval/CheckSupport.h"
 #include "retrieval/Deletion.h"
 #include "retrieval/Pop3Client.h"
@@ -219,8 +220,8 @@ TPop3Options Pop3OptionsOf(const TPravonCore& core)
 
 bool IsOnline(TPravonCore& core)
 {
-    if (core.Check.Hooks.isOnline)
-        return core.Check.Hooks.isOnline();
+    if (core.Port().Hooks.Check.isOnline)
+        return core.Port().Hooks.Check.isOnline();
     TOnlineCheckSettings settings;
     settings.Standard = core.Options.OnlineCheckStandard;
     settings.TimeoutMs = Pop3ConnectTimeoutMs(core.Options.TimeOut);
@@ -236,8 +237,8 @@ int CheckAccount(TPravonCore& core, int accountNumber, bool full)
     port.SetBusyCursor(true);
     const auto finish = [&core, &port] {
         core.FBusy = false;
-        if (core.Check.Hooks.showCheckTime)
-            core.Check.Hooks.showCheckTime(DateText::FormatTime(Now(core).time()));
+        if (core.Port().Hooks.Check.showCheckTime)
+            core.Port().Hooks.Check.showCheckTime(DateText::FormatTime(core.Now().time()));
         port.SetBusyCursor(false);
     };
 
@@ -269,7 +270,7 @@ int CheckAccount(TPravonCore& core, int accountNumber, bool full)
     ShowStopButton(core, true);
     port.PumpMessages();
     port.SetStatusText(kCheckAccount + QStringLiteral(": ") + account->AccountName + QStringLiteral(" ..."));
-    account->LastChecked = Now(core);
+    account->LastChecked = core.Now();
 
     bool deleted = false;
     const int result = CaptureAccount(core, accountNumber, *account, full, &deleted);
@@ -323,8 +324,8 @@ bool CheckAllAccounts(TPravonCore& core)
     }
     if (core.Options.CheckOnline && !IsOnline(core))
         return false;
-    if (core.Check.Hooks.clearMailList)
-        core.Check.Hooks.clearMailList();
+    if (core.Port().Hooks.Check.clearMailList)
+        core.Port().Hooks.Check.clearMailList();
     for (int n = 1; n <= core.AccountCount(); ++n) {
         if (core.AccountByNumber(n)->Enabled) {
             port.UpdateAccountTab(n, true);

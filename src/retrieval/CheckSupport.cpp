@@ -1,20 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/CheckSupport.h"
 
-#include "app/PravonCore.h"
 #include "classify/FilterLog.h"
-#include "integration/LogBook.h"
-#include "model/DateText.h"
+#include "core/DateText.h"
+#include "core/LogBook.h"
+#include "core/PravonCore.h"
 
 namespace CheckSupport {
 
 void LogError(TPravonCore& core, const QString& text)
 {
-    LogBook::WriteLog(core.Port(), LogFileName(core), text, LogBook::kImageError, LogBook::Error);
+    LogBook::WriteLog(core.Port(), core.LogFile(), text, LogBook::kImageError, LogBook::Error);
 }
 
 void LogNote(TPravonCore& core, const QString& text)
 {
-    LogBook::WriteLog(core.Port(), LogFileName(core), text, LogBook::kImageWarning, LogBook::Plain);
+    LogBook::WriteLog(core.Port(), core.LogFile(), text, LogBook::kImageWarning, LogBook::Plain);
 }
 
 QString TraySeparator()
@@ -22,14 +23,9 @@ QString TraySeparator()
     return QStringLiteral("\n");
 }
 
-QDateTime Now(TPravonCore& core)
-{
-    return core.Check.LocalStore.Now();
-}
-
 QString NowText(TPravonCore& core)
 {
-    return DateText::FormatDateTime(Now(core));
+    return DateText::FormatDateTime(core.Now());
 }
 
 TLocalMailStore& LocalStoreOf(TPravonCore& core)
@@ -42,26 +38,26 @@ TLocalMailStore& LocalStoreOf(TPravonCore& core)
 
 void SetTrayHint(TPravonCore& core, const QString& hint)
 {
-    if (core.Check.Hooks.setTrayHint)
-        core.Check.Hooks.setTrayHint(hint);
+    if (core.Port().Hooks.Check.setTrayHint)
+        core.Port().Hooks.Check.setTrayHint(hint);
 }
 
 void ShowStopButton(TPravonCore& core, bool visible)
 {
-    if (core.Check.Hooks.showStopButton)
-        core.Check.Hooks.showStopButton(visible);
+    if (core.Port().Hooks.Check.showStopButton)
+        core.Port().Hooks.Check.showStopButton(visible);
 }
 
 void CircularProgress(TPravonCore& core, int position, int maximum)
 {
-    if (core.Check.Hooks.circularProgress)
-        core.Check.Hooks.circularProgress(position, maximum);
+    if (core.Port().Hooks.Check.circularProgress)
+        core.Port().Hooks.Check.circularProgress(position, maximum);
 }
 
 void RefreshMailList(TPravonCore& core)
 {
-    if (core.Check.Hooks.refreshMailList)
-        core.Check.Hooks.refreshMailList();
+    if (core.Port().Hooks.Check.refreshMailList)
+        core.Port().Hooks.Check.refreshMailList();
 }
 
 } // namespace CheckSupport

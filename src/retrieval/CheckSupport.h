@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QDateTime>
@@ -20,7 +21,6 @@ void LogNote(TPravonCore& core, const QString& text);
 // The separator inside tray hints.
 QString TraySeparator();
 // The current time of the run (the local store's clock, replaceable in tests).
-QDateTime Now(TPravonCore& core);
 QString NowText(TPravonCore& core);
 // The local store with the folders of this run.
 TLocalMailStore& LocalStoreOf(TPravonCore& core);

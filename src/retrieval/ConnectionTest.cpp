@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/ConnectionTest.h"
 
-#include "app/PravonCore.h"
-#include "app/UiPort.h"
+#include "core/PravonCore.h"
+#include "core/UiPort.h"
 #include "retrieval/CheckCycle.h"
 #include "retrieval/CheckSupport.h"
 #include "retrieval/Pop3Client.h"

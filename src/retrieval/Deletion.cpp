@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/Deletion.h"
 
-#include "app/PravonCore.h"
-#include "app/UiPort.h"
 #include "classify/Classifier.h"
+#include "core/PravonCore.h"
+#include "core/UiPort.h"
+#include "mime/MailParser.h"
 #include "retrieval/CheckCycle.h"
 #include "retrieval/CheckSupport.h"
-#include "retrieval/MailParser.h"
 #include "retrieval/Pop3Client.h"
 
 #include <algorithm>
@@ -85,8 +86,8 @@ TDeleteResult DeleteMessages(TPravonCore& core, int accountNumber, const TIntArr
     int pending = 0;
 
     const auto fail = [&result](const QString& text) {
-        result.ok = false;
-        result.error = text;
+        result.Ok = false;
+        result.Error = text;
     };
 
     if (!(client.Connected() && client.AccountNumber == accountNumber)) {
@@ -97,13 +98,13 @@ TDeleteResult DeleteMessages(TPravonCore& core, int accountNumber, const TIntArr
     }
     QStringList& listing = core.Check.UidlBuffer;
     listing.clear();
-    if (result.ok && !client.Uidl(&listing, &error))
+    if (result.Ok && !client.Uidl(&listing, &error))
         fail(QStringLiteral("Kann UIDL nicht abrufen"));
 
     TIntArray sorted = numbers;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    for (auto it = sorted.rbegin(); result.ok && it != sorted.rend(); ++it) {
+    for (auto it = sorted.rbegin(); result.Ok && it != sorted.rend(); ++it) {
         if (core.FStop)
             break;
         const int k = *it;
@@ -129,7 +130,7 @@ TDeleteResult DeleteMessages(TPravonCore& core, int accountNumber, const TIntArr
             if (showProgress)
                 CircularProgress(core, pending, static_cast<int>(sorted.size()));
         } else {
-            ++result.vanished;
+            ++result.Vanished;
         }
         port.AddMiniLog(account->AccountName,
                         (s == -1 ? QStringLiteral("Nicht mehr verfügbar ") : QStringLiteral("Lösche ")) +
@@ -142,10 +143,10 @@ TDeleteResult DeleteMessages(TPravonCore& core, int accountNumber, const TIntArr
     if (client.Connected()) {
         client.Disconnect();
         if (client.LastReplyCode() == QStringLiteral("+OK"))
-            result.deleted = pending;
+            result.Deleted = pending;
     }
-    if (!result.ok)
-        LogError(core, result.error + QStringLiteral(" (") + account->AccountName + QLatin1Char(')'));
+    if (!result.Ok)
+        LogError(core, result.Error + QStringLiteral(" (") + account->AccountName + QLatin1Char(')'));
     core.FDeleting = false;
     return result;
 }
@@ -165,7 +166,7 @@ void DeletePendingMessages(TPravonCore& core, int accountNumber)
     core.FDeleting = false;
     // The quick re-check follows once the calling check has finished (CheckAccount).
     RefreshMailList(core);
-    account->Status = QString::number(result.deleted) + QStringLiteral(" Nachricht(en) gelöscht.");
+    account->Status = QString::number(result.Deleted) + QStringLiteral(" Nachricht(en) gelöscht.");
     core.Port().SetStatusText(account->Status);
 }
 
@@ -180,11 +181,11 @@ TMailRows MailRowsFromAccounts(TPravonCore& core)
         for (int m = 0; m < account->Mails.Count(); ++m) {
             TMailInformation& mail = *account->Mails.Items(m);
             TMailRow row;
-            row.accountPosition = a;
-            row.mailNumber = m + 1;
-            row.statusImage =
-                VerdictLabel(mail, options.SpamPointLimit, options.BayesLimit, options.AIFilter).image;
-            row.uid = mail.UID;
+            row.AccountPosition = a;
+            row.MailNumber = m + 1;
+            row.StatusImage =
+                VerdictLabel(mail, options.SpamPointLimit, options.BayesLimit, options.AIFilter).Image;
+            row.Uid = mail.UID;
             rows.push_back(row);
         }
     }
@@ -193,21 +194,21 @@ TMailRows MailRowsFromAccounts(TPravonCore& core)
 
 TMailRows CurrentMailRows(TPravonCore& core)
 {
-    return core.Check.Hooks.mailRows ? core.Check.Hooks.mailRows() : MailRowsFromAccounts(core);
+    return core.Port().Hooks.Check.mailRows ? core.Port().Hooks.Check.mailRows() : MailRowsFromAccounts(core);
 }
 
 namespace {
 // The number the row's message has in its account's Mails now; 0 when it is gone.
 int CurrentNumber(const TPravonCore& core, const TMailRow& row)
 {
-    const TAccount* account = core.AccountByNumber(row.accountPosition + 1);
+    const TAccount* account = core.AccountByNumber(row.AccountPosition + 1);
     if (!account)
         return 0;
-    const TMailInformation* mail = account->Mails.Items(row.mailNumber - 1);
-    if (row.uid.isEmpty() || (mail && mail->UID == row.uid))
-        return mail ? row.mailNumber : 0;
+    const TMailInformation* mail = account->Mails.Items(row.MailNumber - 1);
+    if (row.Uid.isEmpty() || (mail && mail->UID == row.Uid))
+        return mail ? row.MailNumber : 0;
     for (int i = 0; i < account->Mails.Count(); ++i) {
-        if (account->Mails.Items(i)->UID == row.uid)
+        if (account->Mails.Items(i)->UID == row.Uid)
             return i + 1;
     }
     return 0;
@@ -218,7 +219,7 @@ void DeleteSelected(TPravonCore& core, TMailRows& rows)
 {
     TUiPort& port = core.Port();
     const auto count =
-        std::count_if(rows.begin(), rows.end(), [](const TMailRow& row) { return row.checked; });
+        std::count_if(rows.begin(), rows.end(), [](const TMailRow& row) { return row.Checked; });
     if (count == 0) {
         port.ShowInfo(QStringLiteral("<b>Keine Nachricht ausgewählt!</b>"));
         return;
@@ -238,12 +239,12 @@ void DeleteSelected(TPravonCore& core, TMailRows& rows)
     std::vector<std::pair<int, TIntArray>> groups;
     int collected = 0;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        if (!it->checked || it->statusImage == 10)
+        if (!it->Checked || it->StatusImage == 10)
             continue;
         const int number = CurrentNumber(core, *it);
         if (number == 0)
             continue;
-        const int accountNumber = it->accountPosition + 1;
+        const int accountNumber = it->AccountPosition + 1;
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [accountNumber](const auto& g) { return g.first == accountNumber; });
         if (group == groups.end()) {
@@ -284,8 +285,8 @@ void DeleteSpam(TPravonCore& core, TMailRows& rows)
 {
     bool any = false;
     for (TMailRow& row : rows) {
-        if (row.statusImage == 16 || row.statusImage == 17 || row.statusImage == 18) {
-            row.checked = true;
+        if (row.StatusImage == 16 || row.StatusImage == 17 || row.StatusImage == 18) {
+            row.Checked = true;
             any = true;
         }
     }
@@ -315,8 +316,8 @@ void AutoDeleteSpam(TPravonCore& core)
     TMailRows rows = CurrentMailRows(core);
     bool any = false;
     for (TMailRow& row : rows) {
-        if (row.statusImage == 16) {
-            row.checked = true;
+        if (row.StatusImage == 16) {
+            row.Checked = true;
             any = true;
         }
     }

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/UiHooks.h"
 #include "retrieval/CheckState.h"
 
 #include <QString>
@@ -13,10 +15,10 @@ class TPravonCore;
 
 struct TDeleteResult
 {
-    bool ok = true;   // the session ran to its end
-    QString error;    // "Kann UIDL nicht abrufen", "Nachricht nicht abrufbar", ... when not ok
-    int deleted = 0;  // DELE accepted and committed by QUIT
-    int vanished = 0; // already gone from the server ("Nicht mehr verfügbar ")
+    bool Ok = true;   // the session ran to its end
+    QString Error;    // "Kann UIDL nicht abrufen", "Nachricht nicht abrufbar", ... when not ok
+    int Deleted = 0;  // DELE accepted and committed by QUIT
+    int Vanished = 0; // already gone from the server ("Nicht mehr verfügbar ")
 };
 
 // One POP3 session for account accountNumber (1-based) that deletes the given messages, highest first,

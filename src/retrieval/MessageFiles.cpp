@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/MessageFiles.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@ void TMessageStreamSplitter::Feed(QByteArrayView data)
         const qsizetype end = data.indexOf('\n');
         const QByteArrayView part = end < 0 ? data : data.first(end);
         FLineBytes += part.size();
-        const qint64 room = FLimits.maxLineBytes - FLine.size();
+        const qint64 room = FLimits.MaxLineBytes - FLine.size();
         if (part.size() > room) {
             FLine.append(part.first(std::max<qint64>(room, 0)));
             FLineCut = true;
@@ -71,7 +72,7 @@ void TMessageStreamSplitter::TakeLine(QByteArray line)
     if (!FMbox) {
         if (!FStarted)
             StartMessage();
-        FCurrent.size += full + 2;
+        FCurrent.Size += full + 2;
         AddMessageLine(line);
         return;
     }
@@ -90,7 +91,7 @@ void TMessageStreamSplitter::TakeLine(QByteArray line)
         FPendingEmpty = false;
         if (!FStarted)
             StartMessage();
-        FCurrent.size += 2;
+        FCurrent.Size += 2;
         AddMessageLine(QByteArray());
     }
     if (line.isEmpty()) {
@@ -103,7 +104,7 @@ void TMessageStreamSplitter::TakeLine(QByteArray line)
     }
     if (!FStarted)
         StartMessage();
-    FCurrent.size += full + 2;
+    FCurrent.Size += full + 2;
     AddMessageLine(line);
 }
 
@@ -126,48 +127,48 @@ void TMessageStreamSplitter::AddMessageLine(const QByteArray& line)
     if (bodyLine)
         ++FBodyLines;
 
-    if (FCurrent.headOnly) {
+    if (FCurrent.HeadOnly) {
         const bool keep = headerLine
-                              ? FKeptBytes + line.size() + 2 <= FLimits.maxHeaderBytes || line.isEmpty()
-                              : FBodyLines <= FLimits.headBodyLines;
+                              ? FKeptBytes + line.size() + 2 <= FLimits.MaxHeaderBytes || line.isEmpty()
+                              : FBodyLines <= FLimits.HeadBodyLines;
         if (keep) {
-            FCurrent.lines.append(line);
+            FCurrent.Lines.append(line);
             FKeptBytes += line.size() + 2;
         }
         return;
     }
-    FCurrent.lines.append(line);
+    FCurrent.Lines.append(line);
     FKeptBytes += line.size() + 2;
-    if (FKeptBytes <= FLimits.maxWholeMessageBytes)
+    if (FKeptBytes <= FLimits.MaxWholeMessageBytes)
         return;
 
     // Too large to keep whole: keep what a TOP command would have given.
-    FCurrent.headOnly = true;
+    FCurrent.HeadOnly = true;
     QList<QByteArray> head;
     qint64 kept = 0;
     bool inHeader = true;
     int body = 0;
-    for (const QByteArray& l : std::as_const(FCurrent.lines)) {
+    for (const QByteArray& l : std::as_const(FCurrent.Lines)) {
         if (inHeader) {
             if (l.isEmpty())
                 inHeader = false;
-            else if (kept + l.size() + 2 > FLimits.maxHeaderBytes)
+            else if (kept + l.size() + 2 > FLimits.MaxHeaderBytes)
                 continue;
-        } else if (++body > FLimits.headBodyLines) {
+        } else if (++body > FLimits.HeadBodyLines) {
             break;
         }
         head.append(l);
         kept += l.size() + 2;
     }
-    FCurrent.lines = std::move(head);
+    FCurrent.Lines = std::move(head);
     FKeptBytes = kept;
 }
 
 void TMessageStreamSplitter::EmitMessage()
 {
     FStarted = false;
-    FCurrent.file = FFile;
-    FCurrent.uid = FMbox ? QString::number(FNumber) : QFileInfo(FFile).fileName();
+    FCurrent.File = FFile;
+    FCurrent.Uid = FMbox ? QString::number(FNumber) : QFileInfo(FFile).fileName();
     if (!FSink(std::move(FCurrent)))
         FStopped = true;
     FCurrent = TFileMessage();
@@ -219,7 +220,7 @@ QStringList FolderFiles(const QString& folder, const TMessageFileLimits& limits,
     for (const QString& dir : std::as_const(dirs)) {
         const QFileInfoList found = QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
         for (const QFileInfo& info : found) {
-            if (infos.size() >= limits.maxFolderEntries) {
+            if (infos.size() >= limits.MaxFolderEntries) {
                 *complete = false;
                 break;
             }
@@ -250,7 +251,7 @@ bool ReadMessages(const QStringList& paths, const TMessageStreamSplitter::TSink&
                 onError(QStringLiteral("Der Ordner %1 enthält mehr als %2 Dateien; die übrigen werden "
                                        "übergangen.")
                             .arg(path)
-                            .arg(limits.maxFolderEntries));
+                            .arg(limits.MaxFolderEntries));
                 ok = false;
             }
         } else {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -10,21 +11,21 @@
 // Bounds of the message file readers; files come from anywhere, so nothing grows without limit.
 struct TMessageFileLimits
 {
-    qint64 maxWholeMessageBytes = 64 * 1024 * 1024; // beyond this only the head of a message is kept
-    qint64 maxHeaderBytes = 8 * 1024 * 1024;        // header kept of such a message
-    qint64 maxLineBytes = 1024 * 1024;              // longer lines are cut (the size still counts them)
-    int headBodyLines = 100;                        // body lines of a head, as TOP 100 gives them
-    int maxFolderEntries = 1000000;                 // files taken from one folder
+    qint64 MaxWholeMessageBytes = 64 * 1024 * 1024; // beyond this only the head of a message is kept
+    qint64 MaxHeaderBytes = 8 * 1024 * 1024;        // header kept of such a message
+    qint64 MaxLineBytes = 1024 * 1024;              // longer lines are cut (the size still counts them)
+    int HeadBodyLines = 100;                        // body lines of a head, as TOP 100 gives them
+    int MaxFolderEntries = 1000000;                 // files taken from one folder
 };
 
 // One message read from a file.
 struct TFileMessage
 {
-    QString file;            // the file it came from
-    QString uid;             // the file name, or the message number inside an mbox file
-    QList<QByteArray> lines; // without line ends: the whole message, or only its head (headOnly)
-    qint64 size = 0;         // octets with CR LF line ends, as a POP3 server counts the message
-    bool headOnly = false;   // the message was too large: header and the first body lines only
+    QString File;            // the file it came from
+    QString Uid;             // the file name, or the message number inside an mbox file
+    QList<QByteArray> Lines; // without line ends: the whole message, or only its head (headOnly)
+    qint64 Size = 0;         // octets with CR LF line ends, as a POP3 server counts the message
+    bool HeadOnly = false;   // the message was too large: header and the first body lines only
 };
 
 // Splits a byte stream into messages. A single message takes the whole stream. An mbox stream starts a

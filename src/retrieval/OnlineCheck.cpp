@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/OnlineCheck.h"
 
 #include "retrieval/TransportSocket.h"
@@ -33,7 +34,7 @@ bool TOnlineCheck::IsOnline(const TOnlineCheckSettings& settings, const std::fun
         return false;
 
     TSocketTransport socket;
-    socket.Pump = pump;
+    socket.pump = pump;
     QString error;
     if (!socket.Connect(host, port, settings.TimeoutMs, &error))
         return false;

@@ -1,27 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/Pop3Client.h"
 
-#include "app/UiPort.h"
-#include "model/TextCodec.h"
+#include "core/TextCodec.h"
+#include "core/UiPort.h"
+#include "crypto/BurnString.h"
 #include "retrieval/TransportSocket.h"
 
 #include <QCryptographicHash>
 #include <openssl/crypto.h>
 
 namespace {
-
-void Wipe(QByteArray& bytes)
-{
-    if (!bytes.isEmpty())
-        OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
-    bytes.clear();
-}
-
-void Wipe(QString& text)
-{
-    if (!text.isEmpty())
-        OPENSSL_cleanse(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
-    text.clear();
-}
 
 QStringList DecodeLines(const QList<QByteArray>& lines)
 {
@@ -40,14 +28,14 @@ TPop3Client::TPop3Client(TUiPort& port) : TPop3Client(port, std::make_unique<TSo
 
 TPop3Client::TPop3Client() : FTransport(std::make_unique<TSocketTransport>())
 {
-    FTransport->OnTlsStatus = [this](const QString& text, bool) { Status(text); };
+    FTransport->tlsStatus = [this](const QString& text, bool) { Status(text); };
 }
 
 TPop3Client::TPop3Client(TUiPort& port, std::unique_ptr<TTransport> transport)
     : FPort(&port), FTransport(std::move(transport))
 {
-    FTransport->Pump = [this] { FPort->PumpMessages(); };
-    FTransport->OnTlsStatus = [this](const QString& text, bool handshakeDone) {
+    FTransport->pump = [this] { FPort->PumpMessages(); };
+    FTransport->tlsStatus = [this](const QString& text, bool handshakeDone) {
         Status(text);
         if (handshakeDone)
             FPort->ShowEncryptedIndicator(true);
@@ -62,8 +50,8 @@ TPop3Client::~TPop3Client()
 
 void TPop3Client::ClearCredentials()
 {
-    Wipe(Settings.Login);
-    Wipe(Settings.Password);
+    BurnString(Settings.Login);
+    BurnString(Settings.Password);
 }
 
 QString TPop3Client::Masked(const QString& text) const
@@ -81,16 +69,16 @@ void TPop3Client::Status(const QString& text)
                              .arg(Settings.Port)
                              .arg(FLastCode)
                              .trimmed();
-    if (OnStatusLog)
-        OnStatusLog(line);
+    if (statusLog)
+        statusLog(line);
     else if (FPort)
         FPort->AddLogBookEntry(line, 0);
 }
 
 void TPop3Client::Trace(const QString& line)
 {
-    if (OnTrace)
-        OnTrace(Masked(line));
+    if (trace)
+        trace(Masked(line));
 }
 
 bool TPop3Client::Connected() const
@@ -332,7 +320,7 @@ bool TPop3Client::LoginUserPass(QString* error)
         return false;
     QByteArray line = "PASS " + Settings.Password.toUtf8();
     const bool ok = Command(line, error, QStringLiteral("PASS ") + kMask);
-    Wipe(line);
+    BurnString(line);
     return ok;
 }
 
@@ -342,7 +330,7 @@ bool TPop3Client::LoginApop(QString* error)
         return Fail(QStringLiteral("Server do not support APOP (no timestamp)"), error, false);
     QByteArray secret = FTimestamp + Settings.Password.toUtf8();
     const QByteArray digest = QCryptographicHash::hash(secret, QCryptographicHash::Md5).toHex();
-    Wipe(secret);
+    BurnString(secret);
     const QByteArray login = Settings.Login.toUtf8();
     return Command("APOP " + login + ' ' + digest, error,
                    QStringLiteral("APOP ") + Settings.Login + QLatin1Char(' ') + kMask);
@@ -360,7 +348,7 @@ bool TPop3Client::LoginSasl(QString* error)
     QByteArray login = Settings.Login.toUtf8();
     QByteArray password = Settings.Password.toUtf8();
     auto mechanism = name.isEmpty() ? nullptr : Pop3Sasl::Create(name, login, password);
-    Wipe(password);
+    BurnString(password);
     if (!mechanism)
         return Fail(QStringLiteral("Doesn't support AUTH or the specified SASL handlers!!"), error, false);
 
@@ -382,9 +370,9 @@ bool TPop3Client::LoginSasl(QString* error)
         QByteArray line = "*"; // cancels the exchange
         if (decoded && mechanism->Respond(*decoded, &response))
             line = response.toBase64();
-        Wipe(response);
+        BurnString(response);
         const bool sent = SendLine(line, error, kMask);
-        Wipe(line);
+        BurnString(line);
         if (!sent)
             return false;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "retrieval/Pop3ReplyReader.h"
@@ -22,7 +23,7 @@ public:
     explicit TPop3Client(TUiPort& port);
     // With another transport (tests).
     TPop3Client(TUiPort& port, std::unique_ptr<TTransport> transport);
-    // Without a user interface (benchmarks, tools): no message pumping, status lines only to OnStatusLog.
+    // Without a user interface (benchmarks, tools): no message pumping, status lines only to statusLog.
     TPop3Client();
     ~TPop3Client();
     TPop3Client(const TPop3Client&) = delete;
@@ -66,9 +67,9 @@ public:
     const QList<QByteArray>& Capabilities() const { return FCapabilities; }
 
     // Each status change ("text host:port code"); by default an entry of the log book.
-    std::function<void(const QString& line)> OnStatusLog;
+    std::function<void(const QString& line)> statusLog;
     // The protocol as "C: ..." and "S: ..." lines, credentials masked; for diagnosis.
-    std::function<void(const QString& line)> OnTrace;
+    std::function<void(const QString& line)> trace;
 
     // Replaces the password in a text by asterisks.
     QString Masked(const QString& text) const;

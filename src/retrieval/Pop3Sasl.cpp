@@ -1,16 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/Pop3Sasl.h"
+
+#include "crypto/BurnString.h"
 
 #include <QMessageAuthenticationCode>
 #include <openssl/crypto.h>
 
 namespace {
-
-void Wipe(QByteArray& bytes)
-{
-    if (!bytes.isEmpty())
-        OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
-    bytes.clear();
-}
 
 class TCredentialMechanism : public TPop3SaslMechanism
 {
@@ -23,8 +19,8 @@ public:
     }
     ~TCredentialMechanism() override
     {
-        Wipe(FLogin);
-        Wipe(FPassword);
+        BurnString(FLogin);
+        BurnString(FPassword);
     }
 
 protected:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/Pop3Settings.h"
 
 quint16 ResolvePop3Port(const QString& portText, TSslType tlsMode)

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/Pop3Setup.h"
 
-#include "app/PravonCore.h"
+#include "core/PravonCore.h"
 #include "retrieval/Pop3Client.h"
 
 #include <QSet>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -13,8 +14,8 @@ struct TTlsOptions
     int HandshakeTimeoutMs = 60000;
 };
 
-// A byte stream to a server, blocking for the caller, but waiting in short slices that call Pump, so the
-// event loop keeps running. Close() from inside Pump (the "STOP" button) makes the waiting call fail at once.
+// A byte stream to a server, blocking for the caller, but waiting in short slices that call pump, so the
+// event loop keeps running. Close() from inside pump (the "STOP" button) makes the waiting call fail at once.
 class TTransport
 {
 public:
@@ -32,9 +33,9 @@ public:
     virtual bool IsEncrypted() const = 0;
 
     // Runs between waiting slices.
-    std::function<void()> Pump;
+    std::function<void()> pump;
     // Status lines of the TLS layer; handshakeDone is true once for each finished handshake.
-    std::function<void(const QString& text, bool handshakeDone)> OnTlsStatus;
+    std::function<void(const QString& text, bool handshakeDone)> tlsStatus;
 };
 
 // The texts of connection errors, shared by the transports.

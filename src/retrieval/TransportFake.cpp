@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/TransportFake.h"
 
 #include <algorithm>
@@ -24,8 +25,8 @@ bool TFakeTransport::StartTls(const QString&, const TTlsOptions&, QString* error
         return false;
     }
     FEncrypted = true;
-    if (OnTlsStatus)
-        OnTlsStatus(QStringLiteral("SSL negotiation finished successfully"), true);
+    if (tlsStatus)
+        tlsStatus(QStringLiteral("SSL negotiation finished successfully"), true);
     return true;
 }
 
@@ -52,8 +53,8 @@ bool TFakeTransport::Write(const QByteArray& data, int, QString* error)
 
 bool TFakeTransport::Read(QByteArray* buffer, int, QString* error)
 {
-    if (Pump)
-        Pump();
+    if (pump)
+        pump();
     if (!FOpen) {
         *error = TransportText::Aborted();
         return false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/TransportSocket.h"
 
 #include "retrieval/TransportLookup.h"
@@ -98,8 +99,8 @@ bool TSocketTransport::WaitReady(short events, TClock::time_point deadline, QStr
             *error = SystemError(errno);
             return false;
         }
-        if (Pump)
-            Pump();
+        if (pump)
+            pump();
         if (FFd < 0 || FFd != fd) {
             *error = TransportText::Aborted();
             return false;
@@ -147,12 +148,12 @@ bool TSocketTransport::Connect(const QString& host, quint16 port, int timeoutMs,
     const auto deadline = TClock::now() + std::chrono::milliseconds(timeoutMs);
     std::vector<THostAddress> addresses;
     const unsigned serial = FCloseSerial;
-    const auto pump = [this, serial] {
-        if (Pump)
-            Pump();
+    const auto pumpUnlessClosed = [this, serial] {
+        if (pump)
+            pump();
         return FCloseSerial == serial;
     };
-    if (!LookupHost(host, port, deadline, pump, &addresses, error))
+    if (!LookupHost(host, port, deadline, pumpUnlessClosed, &addresses, error))
         return false;
     QString lastError;
     for (const THostAddress& address : addresses) {
@@ -187,8 +188,8 @@ void TSocketTransport::InfoCallback(const SSL* ssl, int where, int ret)
 
 void TSocketTransport::ReportTls(const QString& text, bool done)
 {
-    if (OnTlsStatus)
-        OnTlsStatus(text, done);
+    if (tlsStatus)
+        tlsStatus(text, done);
 }
 
 bool TSocketTransport::StartTls(const QString& host, const TTlsOptions& options, QString* error)

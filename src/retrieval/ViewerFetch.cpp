@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/ViewerFetch.h"
 
-#include "app/PravonCore.h"
-#include "app/UiPort.h"
+#include "core/PravonCore.h"
+#include "core/UiPort.h"
 #include "retrieval/CheckCycle.h"
 #include "retrieval/CheckSupport.h"
 #include "retrieval/Pop3Client.h"
@@ -74,8 +75,8 @@ bool FetchForViewer(TPravonCore& core, int accountNumber, int messageNumber, qin
             port.SetStatusText(QStringLiteral("Dekodiere Nachricht von ") + name + QStringLiteral(" ..."));
             if (lines)
                 *lines = captured;
-            if (core.Check.Hooks.openViewer)
-                core.Check.Hooks.openViewer(captured, size <= kLargeMessageSize && core.Options.HTMLPreview,
+            if (core.Port().Hooks.Check.openViewer)
+                core.Port().Hooks.Check.openViewer(captured, size <= kLargeMessageSize && core.Options.HTMLPreview,
                                             accountNumber, messageNumber);
         }
     }

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/AccountFile.h"
 
-#include "app/UiPort.h"
+#include "core/UiPort.h"
 #include "crypto/Base64.h"
 #include "crypto/BurnString.h"
 #include "crypto/KeyDerivation.h"
@@ -90,8 +91,8 @@ bool TAccountFile::Fail(int code, const QString& text)
 
 void TAccountFile::Changed() const
 {
-    if (OnAccountsChanged)
-        OnAccountsChanged();
+    if (accountsChanged)
+        accountsChanged();
 }
 
 bool TAccountFile::UnlockWithPassword(const TIniFile& ini, QByteArray password, QByteArray* masterKey,
@@ -245,8 +246,8 @@ bool TAccountFile::LoadAccounts(int index, TAccountList& accounts)
             continue;
         }
         accounts.push_back(std::move(account));
-        if (OnAccountLoaded)
-            OnAccountLoaded(i, *accounts.back());
+        if (FPort.Hooks.accountLoaded)
+            FPort.Hooks.accountLoaded(i, *accounts.back());
         ++i;
     }
     Changed();

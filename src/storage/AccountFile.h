@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "crypto/FixedKeys.h"
 #include "platform/UserProtection.h"
+#include "storage/FixedKeys.h"
 #include "storage/SafeReplaceFile.h"
 
 #include <QByteArray>
@@ -66,8 +67,7 @@ public:
     const TAccountFileSettings& Settings() const { return FSettings; }
 
     // The account editor adds a tab per loaded account and rebuilds its check menu.
-    std::function<void(int number, TAccount& account)> OnAccountLoaded;
-    std::function<void()> OnAccountsChanged;
+    std::function<void()> accountsChanged;
 
 private:
     // Writes "Security" for a new file of type; the master key it chose goes to masterKey.

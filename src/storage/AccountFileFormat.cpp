@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/AccountFileFormat.h"
 
+#include "core/TextCodec.h"
 #include "crypto/BurnString.h"
 #include "crypto/LegacyPassword.h"
 #include "crypto/StringCipher.h"
 #include "model/TAccount.h"
-#include "model/TextCodec.h"
 #include "storage/IniFile.h"
 
 namespace AccountFileFormat {

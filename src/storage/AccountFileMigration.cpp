@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/AccountFileMigration.h"
 
-#include "app/Directories.h"
-#include "app/UiPort.h"
+#include "core/UiPort.h"
+#include "platform/Directories.h"
 #include "storage/AccountFile.h"
 #include "storage/AccountFileFormat.h"
 

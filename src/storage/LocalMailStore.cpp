@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/LocalMailStore.h"
 
-#include "app/UiPort.h"
-#include "model/DateText.h"
-#include "model/TextCodec.h"
-#include "retrieval/MailParser.h"
+#include "core/DateText.h"
+#include "core/TextCodec.h"
+#include "core/UiPort.h"
+#include "mime/MailParser.h"
 #include "storage/IniFile.h"
 
 #include <QDir>
@@ -37,7 +38,7 @@ int Percent(int index, int count)
 }
 } // namespace
 
-TLocalMailStore::TLocalMailStore() = default;
+TLocalMailStore::TLocalMailStore(const TClock& clock) : FClock(clock) {}
 TLocalMailStore::~TLocalMailStore() = default;
 
 void TLocalMailStore::SetFolders(const QString& copyDir, const QString& dictionaryFile)
@@ -49,11 +50,6 @@ void TLocalMailStore::SetFolders(const QString& copyDir, const QString& dictiona
     if (!FCopyDir.isEmpty() && !FCopyDir.endsWith(QLatin1Char('/')))
         FCopyDir += QLatin1Char('/');
     FDictionaryFile = dictionaryFile;
-}
-
-QDateTime TLocalMailStore::Now() const
-{
-    return Clock ? Clock() : QDateTime::currentDateTime();
 }
 
 QString TLocalMailStore::CopyFileName(const QDateTime& when)
@@ -242,12 +238,12 @@ QStringList TLocalMailStore::DeleteCopies(const QStringList& paths)
 bool TLocalMailStore::DeleteAllCopies(TUiPort& port, const std::function<void(int)>& progress)
 {
     TDialogRequest request;
-    request.title = QStringLiteral("Halvenstor Pravon");
-    request.message =
+    request.Title = QStringLiteral("Halvenstor Pravon");
+    request.Message =
         QStringLiteral("Sind Sie sicher, dass Sie alle lokal \r\ngesicherten Emails löschen möchten?");
-    request.buttons = DialogButton::Yes | DialogButton::No;
-    request.icon = TDialogIcon::Warning;
-    if (port.ShowDialog(request).result != TDialogResult::Yes)
+    request.Buttons = DialogButton::Yes | DialogButton::No;
+    request.Icon = TDialogIcon::Warning;
+    if (port.ShowDialog(request).Result != TDialogResult::Yes)
         return false;
     UnPrepareLocalMailDictionary();
     const QStringList paths = CopyFiles();

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+#include "core/Clock.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -33,7 +36,8 @@ public:
     // Largest copy that is read back for the list or a preview.
     static constexpr qint64 kMaxCopySize = 64 * 1024 * 1024;
 
-    TLocalMailStore();
+    // clock: file names, dictionary sections and the purge; it must outlive the store.
+    explicit TLocalMailStore(const TClock& clock);
     ~TLocalMailStore();
     TLocalMailStore(const TLocalMailStore&) = delete;
     TLocalMailStore& operator=(const TLocalMailStore&) = delete;
@@ -43,9 +47,7 @@ public:
     QString CopyDir() const { return FCopyDir; }
     QString DictionaryFile() const { return FDictionaryFile; }
 
-    // The clock for file names, dictionary sections and the purge; replaceable for tests.
-    std::function<QDateTime()> Clock;
-    QDateTime Now() const;
+    QDateTime Now() const { return ClockNow(FClock); }
 
     // "yymmddhhmmsszzz.eml".
     static QString CopyFileName(const QDateTime& when);
@@ -85,6 +87,7 @@ private:
     QString FindKey(const QString& key, QString* section) const;
     QStringList CopyFiles() const;
 
+    const TClock& FClock;
     QString FCopyDir;
     QString FDictionaryFile;
     std::unique_ptr<TIniFile> FDictionary; // open dictionary, null when closed

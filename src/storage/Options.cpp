@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/Options.h"
 
 #include "storage/OptionsTable.h"
@@ -7,9 +8,9 @@ struct TAssignDefault
 {
     const TOptionEntry& entry;
 
-    void operator()(bool* value) const { *value = std::get<bool>(entry.defaultValue); }
-    void operator()(int* value) const { *value = std::get<int>(entry.defaultValue); }
-    void operator()(QString* value) const { *value = std::get<QString>(entry.defaultValue); }
+    void operator()(bool* value) const { *value = std::get<bool>(entry.DefaultValue); }
+    void operator()(int* value) const { *value = std::get<int>(entry.DefaultValue); }
+    void operator()(QString* value) const { *value = std::get<QString>(entry.DefaultValue); }
     // "Now" is the loader's business: a default object stays comparable.
     void operator()(QDateTime* value) const { *value = QDateTime(); }
 };

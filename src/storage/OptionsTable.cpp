@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/OptionsTable.h"
 
 #include <climits>
@@ -157,7 +158,7 @@ std::vector<TOptionEntry> BuildTable()
     add(Bool("Blacklisted", Key("Activated"), &TOptions::BlacklistActivated, true));
 
     TOptionEntry maxSize = Int("MaxFilterBodySize", Key("MaxSize"), &TOptions::MaxFilterBodySize, 20480);
-    maxSize.written = false;
+    maxSize.Written = false;
     add(std::move(maxSize));
     return t;
 }

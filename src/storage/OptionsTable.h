@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "storage/Options.h"
@@ -14,23 +15,23 @@ using TOptionField = std::variant<bool*, int*, QString*, QDateTime*>;
 
 struct TOptionRange
 {
-    int min;
-    int max;
+    int Min;
+    int Max;
     // Value taken for anything outside min..max; without it the value is clamped.
-    std::optional<int> outside;
+    std::optional<int> Outside;
 };
 
 struct TOptionEntry
 {
-    QString section;
-    QString key;
+    QString Section;
+    QString Key;
     std::function<TOptionField(TOptions&)> field;
     // bool, int or QString; a date-time has no fixed default ("now" when the key is missing).
-    std::variant<bool, int, QString, std::monostate> defaultValue;
-    std::optional<TOptionRange> range;
-    bool written = true;
+    std::variant<bool, int, QString, std::monostate> DefaultValue;
+    std::optional<TOptionRange> Range;
+    bool Written = true;
     // A missing key keeps the value the object holds (the grids' current column widths).
-    bool missingKeepsCurrent = false;
+    bool MissingKeepsCurrent = false;
 };
 
 const std::vector<TOptionEntry>& OptionsTable();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/SafeReplaceFile.h"
 
 #include <QFile>
@@ -40,7 +41,7 @@ bool SafeReplaceFile(const QString& target, const QString& temporary, const QStr
     bool replaced =
         copy(temporary, safetyCopy) && QFileInfo(safetyCopy).size() == size && SyncPath(safetyCopy) &&
         std::rename(QFile::encodeName(safetyCopy).constData(), QFile::encodeName(target).constData()) == 0;
-    if (replaced && options.syncToDisk)
+    if (replaced && options.SyncToDisk)
         SyncPath(QFileInfo(target).absolutePath());
     QFile::remove(temporary);
     QFile::remove(safetyCopy);

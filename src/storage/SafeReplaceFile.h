@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -13,7 +14,7 @@ struct TSafeReplaceOptions
     // Copies source onto destination; replaceable so tests can simulate a short write.
     std::function<bool(const QString& source, const QString& destination)> copyFile;
     // Flushes the new content to the disk before it replaces target (survives a power failure too).
-    bool syncToDisk = true;
+    bool SyncToDisk = true;
 };
 
 bool SafeReplaceFile(const QString& target, const QString& temporary, const QString& safetyCopy,

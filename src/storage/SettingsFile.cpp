@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/SettingsFile.h"
 
-#include "model/DateText.h"
+#include "core/DateText.h"
 #include "platform/PortablePath.h"
 #include "storage/IniFile.h"
 #include "storage/OptionsTable.h"
@@ -17,11 +18,11 @@ const QString kNumKey = QStringLiteral("Num");
 
 int Repaired(int value, const std::optional<TOptionRange>& range)
 {
-    if (!range || (value >= range->min && value <= range->max))
+    if (!range || (value >= range->Min && value <= range->Max))
         return value;
-    if (range->outside)
-        return *range->outside;
-    return std::clamp(value, range->min, range->max);
+    if (range->Outside)
+        return *range->Outside;
+    return std::clamp(value, range->Min, range->Max);
 }
 
 struct TReadEntry
@@ -30,25 +31,25 @@ struct TReadEntry
     const TOptionEntry& entry;
     const TSettingsEnvironment& env;
 
-    bool Keep() const { return entry.missingKeepsCurrent && !ini.ValueExists(entry.section, entry.key); }
+    bool Keep() const { return entry.MissingKeepsCurrent && !ini.ValueExists(entry.Section, entry.Key); }
 
     void operator()(bool* value) const
     {
-        *value = ini.ReadBool(entry.section, entry.key, std::get<bool>(entry.defaultValue));
+        *value = ini.ReadBool(entry.Section, entry.Key, std::get<bool>(entry.DefaultValue));
     }
     void operator()(int* value) const
     {
         if (!Keep())
-            *value = ini.ReadInteger(entry.section, entry.key, std::get<int>(entry.defaultValue));
-        *value = Repaired(*value, entry.range);
+            *value = ini.ReadInteger(entry.Section, entry.Key, std::get<int>(entry.DefaultValue));
+        *value = Repaired(*value, entry.Range);
     }
     void operator()(QString* value) const
     {
-        *value = ini.ReadString(entry.section, entry.key, std::get<QString>(entry.defaultValue));
+        *value = ini.ReadString(entry.Section, entry.Key, std::get<QString>(entry.DefaultValue));
     }
     void operator()(QDateTime* value) const
     {
-        const QDateTime stored = DateText::ParseDateTime(ini.ReadString(entry.section, entry.key));
+        const QDateTime stored = DateText::ParseDateTime(ini.ReadString(entry.Section, entry.Key));
         *value = stored.isValid() ? stored : env.Now;
     }
 };
@@ -67,12 +68,12 @@ struct TWriteEntry
     const TOptionEntry& entry;
     const QDateTime& now;
 
-    void operator()(bool* value) const { ini.WriteBool(entry.section, entry.key, *value); }
-    void operator()(int* value) const { ini.WriteInteger(entry.section, entry.key, *value); }
-    void operator()(QString* value) const { ini.WriteString(entry.section, entry.key, OneLine(*value)); }
+    void operator()(bool* value) const { ini.WriteBool(entry.Section, entry.Key, *value); }
+    void operator()(int* value) const { ini.WriteInteger(entry.Section, entry.Key, *value); }
+    void operator()(QString* value) const { ini.WriteString(entry.Section, entry.Key, OneLine(*value)); }
     void operator()(QDateTime* value) const
     {
-        ini.WriteString(entry.section, entry.key, DateText::FormatDateTime(value->isValid() ? *value : now));
+        ini.WriteString(entry.Section, entry.Key, DateText::FormatDateTime(value->isValid() ? *value : now));
     }
 };
 
@@ -182,7 +183,7 @@ void WriteOptions(TIniFile& ini, const TOptions& options, const QDateTime& now)
     // The table hands out pointers into a mutable object; writing only reads through them.
     TOptions& source = const_cast<TOptions&>(options);
     for (const TOptionEntry& entry : OptionsTable()) {
-        if (entry.written)
+        if (entry.Written)
             std::visit(TWriteEntry{ini, entry, now}, entry.field(source));
     }
     WriteBlocklistServers(ini, options);

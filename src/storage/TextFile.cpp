@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/TextFile.h"
 
-#include "model/TextCodec.h"
+#include "core/TextCodec.h"
 
 #include <QFile>
 

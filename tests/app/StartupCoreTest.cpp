@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PrintTo.h"
 #include "RecordingUiPort.h"
 #include "TempDir.h"
-#include "app/Directories.h"
+#include "platform/Directories.h"
 #include "app/Lifecycle.h"
-#include "app/PravonCore.h"
-#include "model/DateText.h"
+#include "core/PravonCore.h"
+#include "core/DateText.h"
 #include "platform/OsVersion.h"
 #include "storage/IniFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "DnsStub.h"
 #include "PrintTo.h"
 #include "RecordingUiPort.h"
@@ -77,8 +78,8 @@ TEST(Blocklists, AnswersThatCountAsListings)
         if (!c.answer.isEmpty())
             stub.Answer(QString::fromLatin1(c.name), c.answer);
         const TBlocklistAnswer answer = QueryBlocklist(QString::fromLatin1(c.name), resolver);
-        EXPECT_EQ(answer.listed, c.listed) << c.name;
-        EXPECT_EQ(answer.refused, c.refused) << c.name;
+        EXPECT_EQ(answer.Listed, c.listed) << c.name;
+        EXPECT_EQ(answer.Refused, c.refused) << c.name;
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PrintTo.h"
 #include "RecordingUiPort.h"
 #include "TempDir.h"
@@ -85,7 +86,7 @@ TEST(FriendFoeLists, CommandsReclassifyOnlyAfterAChange)
     port.answers.push_back({TDialogResult::No, false});
     lists.RemoveAll(false);
     EXPECT_EQ(lists.FFoes.Count(), 1);
-    EXPECT_EQ(port.dialogs.back().title, QStringLiteral("Halvenstor Pravon"));
+    EXPECT_EQ(port.dialogs.back().Title, QStringLiteral("Halvenstor Pravon"));
     port.answers.push_back({TDialogResult::Yes, false});
     lists.RemoveAll(false);
     EXPECT_TRUE(lists.FFoes.IsEmpty());

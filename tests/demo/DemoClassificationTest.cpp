@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo must show the program at work: with the shipped rules and signatures, the friend list of the
 // prepared data folder and an untrained content filter, the spam of the demo mailbox is marked by rules or
 // signatures alone, the dangerous attachment is flagged, and the wanted mail is not marked.
 #include "PrintTo.h"
 #include "RecordingUiPort.h"
-#include "app/PravonCore.h"
 #include "classify/Classifier.h"
 #include "classify/RulesFile.h"
+#include "core/PravonCore.h"
+#include "core/TextCodec.h"
 #include "demo/DemoMessage.h"
 #include "demo/DemoSetup.h"
-#include "model/TextCodec.h"
 
 #include <QHash>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo server against the program's own POP3 client and against raw command lines: listings and
 // contents, byte-stuffing, deletions committed at QUIT only, refusals, the line bound and fault injection.
 #include "demo/DemoPop3Server.h"

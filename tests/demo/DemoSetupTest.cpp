@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo's files: the message folder loader, every shipped demo message, and the prepared data folder
 // read back through the real account file code.
 #include "demo/DemoSetup.h"
@@ -5,18 +6,18 @@
 #include "PrintTo.h"
 #include "RecordingUiPort.h"
 #include "TempDir.h"
-#include "app/PravonCore.h"
+#include "app/Settings.h"
 #include "classify/SenderList.h"
+#include "core/PravonCore.h"
+#include "core/TextCodec.h"
 #include "crypto/THVPasswordGenerator.h"
 #include "demo/DemoMailbox.h"
 #include "demo/DemoMessage.h"
 #include "model/TAccount.h"
 #include "model/TMailInformation.h"
-#include "model/TextCodec.h"
 #include "retrieval/Pop3Client.h"
 #include "storage/AccountFile.h"
 #include "storage/IniFile.h"
-#include "storage/Settings.h"
 
 #include <gtest/gtest.h>
 

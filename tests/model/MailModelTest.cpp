@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PrintTo.h"
 #include "model/ColorText.h"
 #include "model/TAccount.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PrintTo.h"
 #include "TempDir.h"
 #include "platform/PortablePath.h"

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakePop3Server.h"
 
-#include "model/TextCodec.h"
+#include "core/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

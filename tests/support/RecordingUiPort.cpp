@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordingUiPort.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ void TRecordingUiPort::ShowSettingHint(TSettingHint hint, bool visible)
 TDialogAnswer TRecordingUiPort::ShowDialog(const TDialogRequest& request)
 {
     dialogs.push_back(request);
-    log.append(QStringLiteral("dialog: ") + request.title + QStringLiteral(": ") + request.message);
+    log.append(QStringLiteral("dialog: ") + request.Title + QStringLiteral(": ") + request.Message);
     if (answers.empty())
         return defaultAnswer;
     const TDialogAnswer answer = answers.front();

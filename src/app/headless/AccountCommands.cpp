@@ -1,4 +1,5 @@
-#include "app/PravonCore.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/PravonCore.h"
 #include "app/headless/HeadlessCommands.h"
 #include "app/headless/SecretInput.h"
 #include "app/headless/TerminalUiPort.h"
@@ -67,13 +68,13 @@ int FindAccountByName(const TPravonCore& core, const QString& name)
     return 0;
 }
 
-int ListAccounts(TPravonCore& core, const THeadlessArguments& args)
+int ListAccounts(TPravonCore& core, TTerminalUiPort& /*port*/, const THeadlessArguments& args)
 {
     QJsonArray rows;
     QString text;
     for (int n = 1; n <= core.AccountCount(); ++n) {
         const TAccount& a = *core.AccountByNumber(n);
-        if (args.json) {
+        if (args.Json) {
             QJsonObject o;
             o.insert(QStringLiteral("name"), a.AccountName);
             o.insert(QStringLiteral("server"), a.Pop3Server);
@@ -92,20 +93,20 @@ int ListAccounts(TPravonCore& core, const THeadlessArguments& args)
                         .arg(a.Enabled ? QStringLiteral("aktiv") : QStringLiteral("inaktiv"));
         }
     }
-    PrintOut(args.json ? QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)) : text);
+    PrintOut(args.Json ? QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)) : text);
     return ExitCode::Ok;
 }
 
 int AddAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args)
 {
-    if (FindAccountByName(core, args.account) > 0) {
+    if (FindAccountByName(core, args.Account) > 0) {
         TTerminalUiPort::PrintError(
-            QStringLiteral("Ein Konto mit dem Namen %1 gibt es bereits.").arg(args.account));
+            QStringLiteral("Ein Konto mit dem Namen %1 gibt es bereits.").arg(args.Account));
         return ExitCode::Error;
     }
     QString password;
-    const QString prompt = QStringLiteral("Passwort für %1").arg(args.account);
-    const bool read = args.passwordStdin ? SecretInput::ReadStdinLine(&password)
+    const QString prompt = QStringLiteral("Passwort für %1").arg(args.Account);
+    const bool read = args.PasswordStdin ? SecretInput::ReadStdinLine(&password)
                                          : SecretInput::ReadFromTerminal(prompt, &password);
     if (!read) {
         TTerminalUiPort::PrintError(QStringLiteral(
@@ -115,36 +116,36 @@ int AddAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArgument
     }
 
     TAccount& account = core.AddAccount();
-    account.AccountName = args.account;
-    account.Pop3Server = args.server;
-    account.Login = args.login;
+    account.AccountName = args.Account;
+    account.Pop3Server = args.Server;
+    account.Login = args.Login;
     account.Password = password;
     BurnString(password);
-    account.SSLType = args.ssl == QLatin1String("tls")        ? TSslType::ImplicitTls
-                      : args.ssl == QLatin1String("starttls") ? TSslType::StartTls
+    account.SSLType = args.Ssl == QLatin1String("tls")        ? TSslType::ImplicitTls
+                      : args.Ssl == QLatin1String("starttls") ? TSslType::StartTls
                                                               : TSslType::None;
-    account.AuthType = args.auth == QLatin1String("apop")   ? TAuthType::Apop
-                       : args.auth == QLatin1String("sasl") ? TAuthType::Sasl
+    account.AuthType = args.Auth == QLatin1String("apop")   ? TAuthType::Apop
+                       : args.Auth == QLatin1String("sasl") ? TAuthType::Sasl
                                                             : TAuthType::UserPass;
-    const int pop3Port = args.port > 0 ? args.port : (account.SSLType == TSslType::ImplicitTls ? 995 : 110);
+    const int pop3Port = args.Port > 0 ? args.Port : (account.SSLType == TSslType::ImplicitTls ? 995 : 110);
     account.Pop3Port = QString::number(pop3Port);
-    if (args.interval >= 0)
-        account.Interval = args.interval;
+    if (args.Interval >= 0)
+        account.Interval = args.Interval;
     account.Color = QStringLiteral("clRed");
-    account.Enabled = !args.inactive;
+    account.Enabled = !args.Inactive;
     const bool saved = SaveAll(core, port);
     BurnString(account.Password);
     if (!saved)
         return ExitCode::Error;
-    PrintOut(QStringLiteral("Konto %1 angelegt.\n").arg(args.account));
+    PrintOut(QStringLiteral("Konto %1 angelegt.\n").arg(args.Account));
     return ExitCode::Ok;
 }
 
 int RemoveAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args)
 {
-    const int number = FindAccountByName(core, args.account);
+    const int number = FindAccountByName(core, args.Account);
     if (number == 0) {
-        TTerminalUiPort::PrintError(QStringLiteral("Es gibt kein Konto mit dem Namen %1.").arg(args.account));
+        TTerminalUiPort::PrintError(QStringLiteral("Es gibt kein Konto mit dem Namen %1.").arg(args.Account));
         return ExitCode::Error;
     }
     const QString name = core.AccountByNumber(number)->AccountName;

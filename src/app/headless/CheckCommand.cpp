@@ -1,4 +1,5 @@
-#include "app/PravonCore.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/PravonCore.h"
 #include "app/headless/HeadlessCommands.h"
 #include "app/headless/MailOutput.h"
 #include "app/headless/TerminalUiPort.h"
@@ -54,11 +55,11 @@ int Check(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& ar
         return ExitCode::Error;
     }
     int only = 0;
-    if (!args.account.isEmpty()) {
-        only = FindAccountByName(core, args.account);
+    if (!args.Account.isEmpty()) {
+        only = FindAccountByName(core, args.Account);
         if (only == 0) {
             TTerminalUiPort::PrintError(
-                QStringLiteral("Es gibt kein Konto mit dem Namen %1.").arg(args.account));
+                QStringLiteral("Es gibt kein Konto mit dem Namen %1.").arg(args.Account));
             return ExitCode::Error;
         }
         if (!core.AccountByNumber(only)->Enabled) {
@@ -82,17 +83,17 @@ int Check(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& ar
             continue;
         for (int i = 0; i < account.Mails.Count(); ++i) {
             TMailInformation& mail = *account.Mails.Items(i);
-            if (args.json)
+            if (args.Json)
                 rows.append(MailOutput::ToJson(account.AccountName, mail, core.Options));
             else
                 PrintOut(MailOutput::ToText(account.AccountName, mail, core.Options));
         }
     }
-    if (args.json)
+    if (args.Json)
         PrintOut(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)));
     std::fflush(stdout);
 
-    if (args.deleteSpam) {
+    if (args.DeleteSpam) {
         // The option on the command line is the user's answer to "Nachrichten vom Server löschen?".
         const bool confirm = core.Options.DeleteComfirm;
         core.Options.DeleteComfirm = false;

@@ -1,4 +1,5 @@
-#include "app/PravonCore.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/PravonCore.h"
 #include "app/headless/HeadlessCommands.h"
 #include "app/headless/MailOutput.h"
 #include "app/headless/MessageCapture.h"
@@ -17,8 +18,8 @@ const QString kFileAccountName = QStringLiteral("Dateien");
 
 TMailInformation CaptureMail(const TFileMessage& message, const TOptions& options)
 {
-    TMailInformation mail(MessageCapture::CapturedLines(message, options), message.uid, true);
-    mail.Size = QString::number(message.size);
+    TMailInformation mail(MessageCapture::CapturedLines(message, options), message.Uid, true);
+    mail.Size = QString::number(message.Size);
     return mail;
 }
 
@@ -47,10 +48,10 @@ int Classify(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments&
         TMailInformation& mail = *account.Mails.Items(index);
         mail.New = true;
         core.Classifier().ClassifyMail(accountIndex, index, Stage::All, true);
-        if (args.json) {
-            rows.append(MailOutput::ToJson(account.AccountName, mail, core.Options, message.file));
+        if (args.Json) {
+            rows.append(MailOutput::ToJson(account.AccountName, mail, core.Options, message.File));
         } else {
-            PrintOut(MailOutput::ToText(account.AccountName, mail, core.Options, message.file));
+            PrintOut(MailOutput::ToText(account.AccountName, mail, core.Options, message.File));
             std::fflush(stdout);
         }
         ++count;
@@ -63,8 +64,8 @@ int Classify(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments&
         return true;
     };
     const bool allRead = MessageFiles::ReadMessages(
-        args.paths, classify, [](const QString& error) { TTerminalUiPort::PrintError(error); });
-    if (args.json)
+        args.Paths, classify, [](const QString& error) { TTerminalUiPort::PrintError(error); });
+    if (args.Json)
         PrintOut(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)));
     core.RemoveAccount(accountIndex + 1);
     port.SetStatusText(QStringLiteral("%1 Nachrichten bewertet").arg(count));
@@ -74,7 +75,7 @@ int Classify(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments&
 int Learn(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args)
 {
     int count = 0;
-    const bool good = !args.learnSpam;
+    const bool good = !args.LearnSpam;
     const auto learn = [&](TFileMessage&& message) {
         const TMailInformation mail = CaptureMail(message, core.Options);
         core.ContentFilter.LearnMail(mail, good);
@@ -82,11 +83,11 @@ int Learn(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& ar
         return true;
     };
     const bool allRead = MessageFiles::ReadMessages(
-        args.paths, learn, [](const QString& error) { TTerminalUiPort::PrintError(error); });
+        args.Paths, learn, [](const QString& error) { TTerminalUiPort::PrintError(error); });
     // The exit writes the table only when it knows more words than at start; learning known words changes
     // only their counts, and those must be kept too.
     if (count > 0)
-        core.ExitHooks.filterWordsAtLoad = -1;
+        core.ExitHooks.FilterWordsAtLoad = -1;
     port.SetStatusText(QString());
     PrintOut(QStringLiteral("%1 Nachrichten als %2 gelernt. %3\n")
                  .arg(count)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -26,27 +27,27 @@ enum class THeadlessCommand
 // A parsed headless command line.
 struct THeadlessArguments
 {
-    THeadlessCommand command = THeadlessCommand::None;
-    QString dataDir;
-    bool passwordStdin = false;
-    bool verbose = false;
-    bool assumeYes = false;
-    bool json = false;
-    bool dryRun = false;
-    bool demo = false;
-    bool deleteSpam = false;
-    QString account; // check --account; the name of accounts add/remove
-    bool learnSpam = false;
-    QStringList paths; // classify, learn
+    THeadlessCommand Command = THeadlessCommand::None;
+    QString DataDir;
+    bool PasswordStdin = false;
+    bool Verbose = false;
+    bool AssumeYes = false;
+    bool Json = false;
+    bool DryRun = false;
+    bool Demo = false;
+    bool DeleteSpam = false;
+    QString Account; // check --account; the name of accounts add/remove
+    bool LearnSpam = false;
+    QStringList Paths; // classify, learn
 
     // accounts add
-    QString server;
-    QString login;
-    int port = 0;      // 0: 110, or 995 with TLS
-    QString ssl;       // "keine", "tls", "starttls"
-    QString auth;      // "user", "apop", "sasl"
-    int interval = -1; // minutes; -1: the account default
-    bool inactive = false;
+    QString Server;
+    QString Login;
+    int Port = 0;      // 0: 110, or 995 with TLS
+    QString Ssl;       // "keine", "tls", "starttls"
+    QString Auth;      // "user", "apop", "sasl"
+    int Interval = -1; // minutes; -1: the account default
+    bool Inactive = false;
 };
 
 namespace HeadlessArguments {

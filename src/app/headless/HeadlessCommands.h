@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "app/headless/HeadlessArguments.h"
@@ -11,7 +12,7 @@ namespace HeadlessCommands {
 int Check(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args);
 int Classify(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args);
 int Learn(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args);
-int ListAccounts(TPravonCore& core, const THeadlessArguments& args);
+int ListAccounts(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args);
 int AddAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args);
 int RemoveAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args);
 

@@ -1,55 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ExitSaving.h"
-#include "app/PravonCore.h"
 #include "app/Startup.h"
 #include "app/StartupInstance.h"
+#include "app/headless/CommandTable.h"
 #include "app/headless/HeadlessCommands.h"
 #include "app/headless/TerminalUiPort.h"
+#include "core/PravonCore.h"
 #include "demo/DemoMailbox.h"
 #include "storage/AccountFile.h"
 
 #include <cstdio>
 #include <memory>
 
-namespace {
-
-bool NeedsAccounts(THeadlessCommand command)
-{
-    return command != THeadlessCommand::Classify && command != THeadlessCommand::Learn;
-}
-
-int RunCommand(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args)
-{
-    switch (args.command) {
-    case THeadlessCommand::Classify:
-        return HeadlessCommands::Classify(core, port, args);
-    case THeadlessCommand::Learn:
-        return HeadlessCommands::Learn(core, port, args);
-    case THeadlessCommand::AccountsList:
-        return HeadlessCommands::ListAccounts(core, args);
-    case THeadlessCommand::AccountsAdd:
-        return HeadlessCommands::AddAccount(core, port, args);
-    case THeadlessCommand::AccountsRemove:
-        return HeadlessCommands::RemoveAccount(core, port, args);
-    case THeadlessCommand::Check:
-        return HeadlessCommands::Check(core, port, args);
-    default:
-        return ExitCode::Usage;
-    }
-}
-
-} // namespace
-
 int RunHeadless(const THeadlessArguments& args)
 {
-    TTerminalUiPort port(args.verbose, args.assumeYes, args.passwordStdin);
+    TTerminalUiPort port(args.Verbose, args.AssumeYes, args.PasswordStdin);
     TStartupOptions options;
-    options.DataDir = args.dataDir;
-    options.LoadAccounts = NeedsAccounts(args.command);
-    options.ReadOnly = args.dryRun;
+    options.DataDir = args.DataDir;
+    const THeadlessCommandRow* row = HeadlessCommandTable::Find(args.Command);
+    if (!row)
+        return ExitCode::Usage;
+    options.LoadAccounts = row->NeedsAccounts;
+    options.ReadOnly = args.DryRun;
     options.ArmTimers = false;
 
     std::unique_ptr<TDemoMailbox> demo;
-    if (args.demo) {
+    if (args.Demo) {
         demo = std::make_unique<TDemoMailbox>();
         QString error;
         if (!demo->Start(&error)) {
@@ -81,8 +57,8 @@ int RunHeadless(const THeadlessArguments& args)
         break;
     }
 
-    const int rc = RunCommand(core, port, args);
-    if (args.dryRun)
+    const int rc = row->handler(core, port, args);
+    if (args.DryRun)
         core.FAbort = true; // nothing of this run reaches the disk
     SaveOnExit(core);
     std::fflush(stdout);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/headless/MailOutput.h"
 
 #include "classify/Classifier.h"
@@ -31,8 +32,8 @@ QJsonObject ToJson(const QString& accountName, TMailInformation& mail, const TOp
     o.insert(QStringLiteral("uid"), mail.UID);
     if (!file.isEmpty())
         o.insert(QStringLiteral("file"), file);
-    o.insert(QStringLiteral("category"), label.text);
-    o.insert(QStringLiteral("image"), label.image);
+    o.insert(QStringLiteral("category"), label.Text);
+    o.insert(QStringLiteral("image"), label.Image);
     o.insert(QStringLiteral("new"), mail.New);
     o.insert(QStringLiteral("spam"), mail.Spam);
     o.insert(QStringLiteral("spam_points"), mail.SpamPoints());
@@ -68,10 +69,10 @@ QString ToText(const QString& accountName, TMailInformation& mail, const TOption
         out += QStringLiteral("  ") + name + QStringLiteral(": ") + value + QLatin1Char('\n');
     };
     out += QStringLiteral("[") + accountName + QStringLiteral("] ") +
-           (label.newPrefix ? QStringLiteral("(Neu) ") : QString()) + label.text + QLatin1Char('\n');
+           (label.NewPrefix ? QStringLiteral("(Neu) ") : QString()) + label.Text + QLatin1Char('\n');
     if (!file.isEmpty())
         line(QStringLiteral("Datei"), file);
-    line(QStringLiteral("Bild"), QString::number(label.image));
+    line(QStringLiteral("Bild"), QString::number(label.Image));
     line(QStringLiteral("Spam-Punkte"), QString::number(mail.SpamPoints()));
     line(QStringLiteral("Inhalt"), QString::number(mail.BayesPoints()));
     line(QStringLiteral("Von"), mail.From);

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/headless/MessageCapture.h"
 
-#include "model/TextCodec.h"
+#include "core/TextCodec.h"
 #include "storage/Options.h"
 
 namespace MessageCapture {
@@ -11,17 +12,17 @@ constexpr int kTopBodyLines = 100;
 
 bool TakesWholeMessage(const TFileMessage& message, const TOptions& options)
 {
-    return !message.headOnly && options.CapturesWholeMessage(message.size);
+    return !message.HeadOnly && options.CapturesWholeMessage(message.Size);
 }
 
 QStringList CapturedLines(const TFileMessage& message, const TOptions& options)
 {
     const bool whole = TakesWholeMessage(message, options);
     QStringList lines;
-    lines.reserve(message.lines.size());
+    lines.reserve(message.Lines.size());
     bool inHeader = true;
     int bodyLines = 0;
-    for (const QByteArray& line : message.lines) {
+    for (const QByteArray& line : message.Lines) {
         if (!whole && !inHeader && ++bodyLines > kTopBodyLines)
             break;
         if (inHeader && line.isEmpty())

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/headless/TerminalUiPort.h"
 
 #include "app/headless/SecretInput.h"
@@ -132,25 +133,25 @@ void TTerminalUiPort::ShowSettingHint(TSettingHint hint, bool visible)
 TDialogAnswer TTerminalUiPort::ShowDialog(const TDialogRequest& request)
 {
     TDialogAnswer answer;
-    const int buttons = request.buttons;
+    const int buttons = request.Buttons;
     if (FAssumeYes && (buttons & DialogButton::Yes))
-        answer.result = TDialogResult::Yes;
-    else if (request.autoCloseSeconds > 0)
-        answer.result = request.autoCloseResult;
+        answer.Result = TDialogResult::Yes;
+    else if (request.AutoCloseSeconds > 0)
+        answer.Result = request.AutoCloseResult;
     else if (buttons & DialogButton::No)
-        answer.result = TDialogResult::No;
+        answer.Result = TDialogResult::No;
     else if (buttons & DialogButton::Cancel)
-        answer.result = TDialogResult::Cancel;
+        answer.Result = TDialogResult::Cancel;
     else if (buttons & DialogButton::OK)
-        answer.result = TDialogResult::OK;
+        answer.Result = TDialogResult::OK;
     else
-        answer.result = TDialogResult::Yes;
+        answer.Result = TDialogResult::Yes;
 
-    QString line = IconWord(request.icon) + QStringLiteral(": ") + PlainText(request.message);
+    QString line = IconWord(request.Icon) + QStringLiteral(": ") + PlainText(request.Message);
     const bool question = (buttons & (DialogButton::Yes | DialogButton::No | DialogButton::Cancel)) != 0;
     if (question)
-        line += QStringLiteral(" -> ") + AnswerWord(answer.result);
-    if (request.icon == TDialogIcon::Error)
+        line += QStringLiteral(" -> ") + AnswerWord(answer.Result);
+    if (request.Icon == TDialogIcon::Error)
         ++FErrors;
     PrintError(line);
     return answer;

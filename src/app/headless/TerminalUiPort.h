@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/UiPort.h"
+#include "core/UiPort.h"
 
 #include <QString>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/MainWindow.h"
 
 #include <QApplication>
@@ -75,10 +76,10 @@ void TfmMain::ShowSettingHint(TSettingHint, bool) {}
 TDialogAnswer TfmMain::ShowDialog(const TDialogRequest& request)
 {
     QMessageBox box(this);
-    box.setWindowTitle(request.title);
+    box.setWindowTitle(request.Title);
     box.setTextFormat(Qt::RichText);
-    box.setText(request.message);
-    switch (request.icon) {
+    box.setText(request.Message);
+    switch (request.Icon) {
     case TDialogIcon::Warning: box.setIcon(QMessageBox::Warning); break;
     case TDialogIcon::Information: box.setIcon(QMessageBox::Information); break;
     case TDialogIcon::Error: box.setIcon(QMessageBox::Critical); break;
@@ -97,34 +98,34 @@ TDialogAnswer TfmMain::ShowDialog(const TDialogRequest& request)
                                 {DialogButton::Cancel, TDialogResult::Cancel, QStringLiteral("A&bbrechen")}};
     QList<QPair<QAbstractButton*, TDialogResult>> buttons;
     for (int i = 0; i < 4; ++i) {
-        if (!(request.buttons & specs[i].bit))
+        if (!(request.Buttons & specs[i].bit))
             continue;
         QString caption = specs[i].caption;
-        if (i < request.captions.size() && !request.captions.at(i).isEmpty())
-            caption = request.captions.at(i);
+        if (i < request.Captions.size() && !request.Captions.at(i).isEmpty())
+            caption = request.Captions.at(i);
         buttons.append({box.addButton(caption, QMessageBox::AcceptRole), specs[i].result});
     }
     QCheckBox* check = nullptr;
-    if (request.showDoNotShowAgain) {
+    if (request.ShowDoNotShowAgain) {
         check = new QCheckBox(QStringLiteral("Diese Nachricht nicht mehr anzeigen"), &box);
         box.setCheckBox(check);
     }
-    if (request.autoCloseSeconds > 0) {
-        QTimer::singleShot(request.autoCloseSeconds * 1000, &box, [&box, &buttons, &request] {
+    if (request.AutoCloseSeconds > 0) {
+        QTimer::singleShot(request.AutoCloseSeconds * 1000, &box, [&box, &buttons, &request] {
             for (const auto& [button, result] : buttons) {
-                if (result == request.autoCloseResult)
+                if (result == request.AutoCloseResult)
                     button->click();
             }
         });
     }
     box.exec();
     TDialogAnswer answer;
-    answer.result = request.autoCloseResult;
+    answer.Result = request.AutoCloseResult;
     for (const auto& [button, result] : buttons) {
         if (box.clickedButton() == button)
-            answer.result = result;
+            answer.Result = result;
     }
-    answer.doNotShowAgain = check && check->isChecked();
+    answer.DoNotShowAgain = check && check->isChecked();
     return answer;
 }
 

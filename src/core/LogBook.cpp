@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/LogBook.h"
+
+#include "core/UiPort.h"
+
+#include <QFile>
+
+namespace LogBook {
+
+QString HeaderLine()
+{
+    return QStringLiteral("Datum\tAktion\tRegel\tVon\tBetreff\tKonto");
+}
+
+namespace {
+QString OneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+bool AppendToFile(const QString& logFile, const QString& text, QString* error)
+{
+    QFile file(logFile);
+    const bool isNew = !file.exists();
+    QByteArray bytes;
+    if (isNew)
+        bytes += HeaderLine().toUtf8() + '\n';
+    bytes += OneLine(text).toUtf8() + '\n';
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
+        if (error)
+            *error = QStringLiteral("Die Protokolldatei %1 kann nicht geschrieben werden: %2")
+                         .arg(logFile, file.errorString());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool WriteLog(TUiPort& port, const QString& logFile, const QString& text, int imageIndex, int kind,
+              bool extraLine, const QString& extraText, QString* error)
+{
+    if (!logFile.isEmpty() && !AppendToFile(logFile, text, error))
+        return false;
+    if (kind == Warning)
+        port.AddLogBookEntry(QStringLiteral("!WARNUNG!"), kImageWarning);
+    else if (kind == Error)
+        port.AddLogBookEntry(QStringLiteral("!FEHLER!"), kImageError);
+    port.AddLogBookEntry(text, imageIndex);
+    if (extraLine)
+        port.AddLogBookEntry(extraText, kImageExtra);
+    return true;
+}
+
+} // namespace LogBook

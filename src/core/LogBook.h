@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+class TUiPort;
+
+// The log book page and the optional log file ("Protokolldatei erstellen").
+namespace LogBook {
+
+enum TKind
+{
+    Plain = 0,
+    Warning = 1,
+    Error = 2
+};
+constexpr int kImageEvent = 14; // classification events
+constexpr int kImageWarning = 11;
+constexpr int kImageError = 12;
+constexpr int kImageExtra = 10;
+
+// The header line of a new log file.
+QString HeaderLine();
+
+// Appends text as one line to logFile (created with the header line when missing; empty logFile: no
+// file), then adds the entries to the log book: a warning or error marker, the text above it and the extra
+// text on top. Line breaks inside the text become blanks, so one entry stays one line. When the file
+// cannot be written nothing reaches the log book and error says why.
+bool WriteLog(TUiPort& port, const QString& logFile, const QString& text, int imageIndex, int kind = Plain,
+              bool extraLine = false, const QString& extraText = {}, QString* error = nullptr);
+
+} // namespace LogBook

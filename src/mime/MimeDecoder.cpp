@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mime/MimeDecoder.h"
+
+#include "core/TextCodec.h"
+#include "mime/MimeGlib.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr qsizetype kChunkBytes = 64 * 1024;
+
+QString DecodeHeaderLine(const QByteArray& line);
+
+struct THeaderScan
+{
+    QStringList Lines;
+    TMimeMessageValues Values;
+    bool Truncated = false;
+};
+
+// Reads the message header up to the first empty line; a line starting with a blank or tab continues
+// the previous one and is appended to it as it stands.
+THeaderScan ScanHeader(const QByteArray& message, qsizetype end, const TMimeLimits& limits)
+{
+    THeaderScan scan;
+    QList<QByteArray> joined;
+    qsizetype pos = 0;
+    qsizetype headerBytes = 0;
+    while (pos < end) {
+        qsizetype lineEnd = message.indexOf('\n', pos);
+        if (lineEnd < 0 || lineEnd > end)
+            lineEnd = end;
+        qsizetype stop = lineEnd;
+        if (stop > pos && message.at(stop - 1) == '\r')
+            --stop;
+        const QByteArray line = message.mid(pos, stop - pos);
+        pos = lineEnd + 1;
+        if (line.isEmpty())
+            break;
+        headerBytes += line.size() + 2;
+        if (headerBytes > limits.MaxHeaderBytes) {
+            scan.Truncated = true;
+            break;
+        }
+        if ((line.at(0) == ' ' || line.at(0) == '\t') && !joined.isEmpty()) {
+            joined.last().append(line);
+            continue;
+        }
+        if (joined.size() >= limits.MaxHeaderLines) {
+            scan.Truncated = true;
+            break;
+        }
+        joined.append(line);
+    }
+    scan.Lines.reserve(joined.size());
+    struct TWanted
+    {
+        const char* Name;
+        QString* Target;
+        bool Found;
+    } wanted[] = {{"from", &scan.Values.From, false},
+                  {"to", &scan.Values.To, false},
+                  {"subject", &scan.Values.Subject, false},
+                  {"date", &scan.Values.Date, false},
+                  {"message-id", &scan.Values.MessageId, false}};
+    for (const QByteArray& line : joined) {
+        scan.Lines.append(DecodeHeaderLine(line));
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || colon > 16)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        for (TWanted& entry : wanted) {
+            if (!entry.Found && name == entry.Name) {
+                entry.Found = true;
+                *entry.Target = DecodeHeaderLine(line.mid(colon + 1)).trimmed();
+            }
+        }
+    }
+    return scan;
+}
+
+// GMime builds one object per boundary line it meets; cutting the input after a generous number of
+// lines starting with "--" bounds the parse time for messages made of countless tiny parts.
+qsizetype BoundaryCut(const QByteArray& message, qsizetype end, int maxParts, bool* truncated)
+{
+    const qsizetype allowed = 2 * qsizetype(maxParts) + 16;
+    qsizetype seen = 0;
+    qsizetype pos = 0;
+    while (pos < end) {
+        if (pos + 1 < end && message.at(pos) == '-' && message.at(pos + 1) == '-' && ++seen > allowed) {
+            *truncated = true;
+            return pos;
+        }
+        const qsizetype next = message.indexOf('\n', pos);
+        if (next < 0)
+            break;
+        pos = next + 1;
+    }
+    return end;
+}
+
+QString DecodeHeaderLine(const QByteArray& line)
+{
+    for (char c : line) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return TextCodec::DecodeFileLine(line);
+    }
+    return QString::fromLatin1(line);
+}
+
+QString FromUtf8(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+class TPartWalker
+{
+public:
+    TPartWalker(const TMimeLimits& limits, TMimeVisitor& visitor) : FLimits(limits), FVisitor(visitor) {}
+
+    void Walk(GMimeObject* object, int depth)
+    {
+        if (object == nullptr)
+            return;
+        if (depth > FLimits.MaxNestingDepth) {
+            Truncated = true;
+            return;
+        }
+        if (GMIME_IS_MULTIPART(object)) {
+            auto* multipart = GMIME_MULTIPART(object);
+            const int count = g_mime_multipart_get_count(multipart);
+            for (int i = 0; i < count && !Truncated; ++i)
+                Walk(g_mime_multipart_get_part(multipart, i), depth + 1);
+            return;
+        }
+        if (FParts >= FLimits.MaxParts) {
+            Truncated = true;
+            return;
+        }
+        ++FParts;
+        FVisitor.PartBegin(Describe(object, depth));
+        if (FVisitor.WantsPartData())
+            EmitContent(object);
+        FVisitor.PartEnd();
+    }
+
+    bool Truncated = false;
+
+private:
+    static TMimePartInfo Describe(GMimeObject* object, int depth)
+    {
+        TMimePartInfo info;
+        info.Depth = depth;
+        if (g_mime_object_get_header(object, "Content-Type") != nullptr) {
+            if (GMimeContentType* type = g_mime_object_get_content_type(object)) {
+                char* mimeType = g_mime_content_type_get_mime_type(type);
+                info.ContentType = FromUtf8(mimeType).toLower();
+                g_free(mimeType);
+            }
+            info.Charset = FromUtf8(g_mime_object_get_content_type_parameter(object, "charset"));
+        }
+        if (GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object))
+            info.FileName = FromUtf8(g_mime_content_disposition_get_parameter(disposition, "filename"));
+        if (info.FileName.isEmpty()) {
+            if (const char* description = g_mime_object_get_header(object, "Content-Description")) {
+                GMimeContentDisposition* parsed = g_mime_content_disposition_parse(nullptr, description);
+                if (parsed) {
+                    info.FileName = FromUtf8(g_mime_content_disposition_get_parameter(parsed, "filename"));
+                    g_object_unref(parsed);
+                }
+            }
+        }
+        return info;
+    }
+
+    void EmitStream(GMimeStream* stream)
+    {
+        QByteArray chunk(kChunkBytes, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = g_mime_stream_read(stream, chunk.data(), static_cast<size_t>(chunk.size()));
+            if (n <= 0)
+                break;
+            FVisitor.PartData(chunk.left(n));
+        }
+    }
+
+    void EmitContent(GMimeObject* object)
+    {
+        if (GMIME_IS_PART(object)) {
+            GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(object));
+            GMimeStream* source = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
+            if (source == nullptr)
+                return;
+            GMimeStream* filtered = g_mime_stream_filter_new(source);
+            const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
+            if (encoding == GMIME_CONTENT_ENCODING_BASE64 ||
+                encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE ||
+                encoding == GMIME_CONTENT_ENCODING_UUENCODE) {
+                GMimeFilter* decoder = g_mime_filter_basic_new(encoding, FALSE);
+                g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered), decoder);
+                g_object_unref(decoder);
+            }
+            g_mime_stream_reset(filtered);
+            EmitStream(filtered);
+            g_object_unref(filtered);
+            return;
+        }
+        if (GMIME_IS_MESSAGE_PART(object)) {
+            // An attached message is handed on as its raw text, not decoded further.
+            GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+            if (inner == nullptr)
+                return;
+            GMimeStream* buffer = g_mime_stream_mem_new();
+            g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, buffer);
+            g_mime_stream_reset(buffer);
+            EmitStream(buffer);
+            g_object_unref(buffer);
+        }
+    }
+
+    const TMimeLimits& FLimits;
+    TMimeVisitor& FVisitor;
+    int FParts = 0;
+};
+
+GMimeMessage* ParseMessage(const QByteArray& message, qsizetype length)
+{
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(message.constData(), static_cast<size_t>(length));
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    g_object_unref(stream);
+    GMimeMessage* parsed = g_mime_parser_construct_message(parser, nullptr);
+    g_object_unref(parser);
+    return parsed;
+}
+
+} // namespace
+
+void TMimeDecoder::EnsureInitialised()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+bool TMimeDecoder::BareParse(const QByteArray& message)
+{
+    EnsureInitialised();
+    GMimeMessage* parsed = ParseMessage(message, message.size());
+    if (parsed == nullptr)
+        return false;
+    g_object_unref(parsed);
+    return true;
+}
+
+bool TMimeDecoder::Decode(const QByteArray& message, TMimeVisitor& visitor) const
+{
+    EnsureInitialised();
+    bool truncated = false;
+    qsizetype end = message.size();
+    if (end > FLimits.MaxMessageBytes) {
+        end = FLimits.MaxMessageBytes;
+        truncated = true;
+    }
+    const THeaderScan header = ScanHeader(message, end, FLimits);
+    truncated = truncated || header.Truncated;
+    visitor.HeaderEnd(header.Lines);
+
+    end = BoundaryCut(message, end, FLimits.MaxParts, &truncated);
+    if (GMimeMessage* parsed = ParseMessage(message, end)) {
+        TPartWalker walker(FLimits, visitor);
+        walker.Walk(g_mime_message_get_mime_part(parsed), 0);
+        truncated = truncated || walker.Truncated;
+        g_object_unref(parsed);
+    }
+    visitor.MessageEnd(header.Values);
+    return !truncated;
+}

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AccountFiles.h"
+#include "Dovecot.h"
+#include "HeadlessFixture.h"
+#include "PrintTo.h"
+#include "RecordingUiPort.h"
+#include "crypto/THVPasswordGenerator.h"
+#include "demo/DemoSetup.h"
+#include "FolderSnapshot.h"
+#include "model/TAccount.h"
+#include "storage/AccountFile.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QMap>
+
+namespace {
+
+QJsonObject BySubjectStart(const QJsonArray& rows, const QString& start)
+{
+    for (const QJsonValue& row : rows) {
+        if (row.toObject().value(QStringLiteral("subject")).toString().startsWith(start))
+            return row.toObject();
+    }
+    ADD_FAILURE() << "no message " << start.toStdString();
+    return {};
+}
+
+QByteArray ReadDemo(const QString& name)
+{
+    QFile file(QStringLiteral(PRAVON_SOURCE_DIR "/data/demo/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(HeadlessTest, CheckOfTheDemoMailboxMarksSpamAndLeavesTheFriendAlone)
+{
+    const THeadlessRun run =
+        Run({QStringLiteral("check"), QStringLiteral("--demo"), QStringLiteral("--json")}, {}, false);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonArray rows = run.Json();
+    const int demoMessages = static_cast<int>(QDir(QStringLiteral(PRAVON_SOURCE_DIR "/data/demo"))
+                                                  .entryList({QStringLiteral("*.eml")}, QDir::Files)
+                                                  .size());
+    ASSERT_EQ(rows.size(), demoMessages);
+    for (const QJsonValue& value : rows) {
+        const QJsonObject row = value.toObject();
+        EXPECT_EQ(row.value(QStringLiteral("account")).toString(), DemoAccount::Name());
+        EXPECT_FALSE(row.value(QStringLiteral("uid")).toString().isEmpty());
+        EXPECT_FALSE(row.contains(QStringLiteral("file")));
+    }
+    const QJsonObject friendMail = BySubjectStart(rows, QStringLiteral("Weihnachtsmarkt"));
+    EXPECT_TRUE(friendMail.value(QStringLiteral("friend")).toBool());
+    EXPECT_FALSE(friendMail.value(QStringLiteral("spam")).toBool());
+    EXPECT_TRUE(
+        BySubjectStart(rows, QStringLiteral("Wichtig: Ihr Konto")).value(QStringLiteral("spam")).toBool());
+    // Nothing of the demo stays behind in the user's folders.
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("appdata/HVPravon3"))));
+
+    // One account by name, in any letter case; an unknown name is an error.
+    const THeadlessRun one =
+        Run({QStringLiteral("check"), QStringLiteral("--demo"), QStringLiteral("--json"),
+             QStringLiteral("--verbose"), QStringLiteral("--account"), DemoAccount::Name().toUpper()},
+            {}, false);
+    ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+    EXPECT_EQ(one.Json().size(), demoMessages);
+    EXPECT_TRUE(QString::fromUtf8(one.err).contains(QStringLiteral("Prüfe Konto"))) << one.err.toStdString();
+    // Every run on a new demo folder took its own lock; none is left behind.
+    EXPECT_TRUE(QDir(RuntimeFolder()).entryList({QStringLiteral("Pravon-*")}, QDir::Dirs).isEmpty());
+    const THeadlessRun unknown = Run({QStringLiteral("check"), QStringLiteral("--demo"),
+                                      QStringLiteral("--account"), QStringLiteral("Fremd")},
+                                     {}, false);
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(
+        QString::fromUtf8(unknown.err).contains(QStringLiteral("Es gibt kein Konto mit dem Namen Fremd")));
+}
+
+// The same messages with the same data: from files and from the server, the verdicts are the same.
+TEST_F(HeadlessTest, ClassifyAndCheckAgree)
+{
+    const THeadlessRun check =
+        Run({QStringLiteral("check"), QStringLiteral("--demo"), QStringLiteral("--json")}, {}, false);
+    ASSERT_EQ(check.exitCode, 0) << check.err.toStdString();
+
+    QString error;
+    // The user key of the child's configuration folder, never the tester's own.
+    TUserProtectionContext protection = TUserProtectionContext::Current();
+    protection.KeyFile = dir.File(QStringLiteral("config/Kalvo/user.key"));
+    protection.ProgramFileName = QStringLiteral("Pravon");
+    ASSERT_TRUE(PrepareDemoDataDirectory(DataDir() + QLatin1Char('/'), 1, QStringLiteral("x"), &error,
+                                         QStringLiteral("Pravon"), protection))
+        << error.toStdString();
+    QStringList files;
+    for (const QString& name : QDir(QStringLiteral(PRAVON_SOURCE_DIR "/data/demo"))
+                                   .entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name))
+        files.append(Demo(name));
+    const THeadlessRun classify =
+        Run(QStringList{QStringLiteral("classify"), QStringLiteral("--json")} + files);
+    ASSERT_EQ(classify.exitCode, 0) << classify.err.toStdString();
+
+    const QJsonArray fromServer = check.Json();
+    const QJsonArray fromFiles = classify.Json();
+    ASSERT_EQ(fromServer.size(), fromFiles.size());
+    for (int i = 0; i < fromFiles.size(); ++i) {
+        const QJsonObject file = fromFiles.at(i).toObject();
+        const QJsonObject server =
+            BySubjectStart(fromServer, file.value(QStringLiteral("subject")).toString());
+        for (const char* key : {"category", "image", "spam", "spam_points", "bayes_points", "friend", "virus",
+                                "size", "msgid", "findings"})
+            EXPECT_EQ(file.value(QLatin1String(key)), server.value(QLatin1String(key)))
+                << key << " " << file.value(QStringLiteral("file")).toString().toStdString();
+    }
+}
+
+// A real server, an account file protected by a master password (type 2) and the password on stdin.
+TEST_F(HeadlessTest, CheckAgainstDovecotWithMasterPasswordOnStandardInput)
+{
+    QString reason;
+    TDovecot* server = TDovecot::Shared(&reason);
+    if (!server)
+        GTEST_SKIP() << reason.toStdString();
+    const QString user = QStringLiteral("headless-check");
+    ASSERT_TRUE(server->FillMailbox(user,
+                                    {ReadDemo(QStringLiteral("01-anna-becker-weihnachtsmarkt.eml")),
+                                     ReadDemo(QStringLiteral("07-pill-spam.eml")),
+                                     ReadDemo(QStringLiteral("20-provider-spam-markiert.eml"))},
+                                    &reason))
+        << reason.toStdString();
+
+    QDir().mkpath(DataDir());
+    dir.Write(QStringLiteral("data/Pravon.ini"),
+              "[Blacklisted]\r\nActivated=0\r\n[Options]\r\nCheckOnline=0\r\nFilterLevel=3\r\n");
+    dir.Write(QStringLiteral("data/Pravon.wlf"), "anna.becker@example.org\r\n");
+    {
+        TAccountFile::TAccountList accounts;
+        accounts.push_back(std::make_unique<TAccount>());
+        TAccount& account = *accounts.back();
+        account.AccountName = QStringLiteral("Dovecot");
+        account.Pop3Server = QStringLiteral("127.0.0.1");
+        account.Pop3Port = QString::number(server->PlainPort());
+        account.SSLType = TSslType::None;
+        account.AuthType = TAuthType::UserPass;
+        account.Login = user;
+        account.Password = TDovecot::Password();
+        account.Enabled = true;
+        ASSERT_TRUE(WriteProtectedAccountFile(Data(QStringLiteral("Pravon.acc")), QStringLiteral("Master-1"),
+                                              accounts));
+    }
+
+    const THeadlessRun check =
+        Run({QStringLiteral("check"), QStringLiteral("--json"), QStringLiteral("--password-stdin")},
+            "Master-1\n");
+    ASSERT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_FALSE(check.err.contains(TDovecot::Password().toUtf8()));
+    const QJsonArray rows = check.Json();
+    ASSERT_EQ(rows.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rows.at(i).toObject().value(QStringLiteral("uid")).toString(),
+                  TDovecot::MessageUidl(i + 1));
+    EXPECT_TRUE(rows.at(0).toObject().value(QStringLiteral("friend")).toBool());
+    EXPECT_TRUE(rows.at(2).toObject().value(QStringLiteral("spam")).toBool());
+
+    // Three wrong master passwords: exit code 4 and not one file changed.
+    const QStringList before = FolderSnapshot(DataDir());
+    const THeadlessRun wrong =
+        Run({QStringLiteral("check"), QStringLiteral("--password-stdin")}, "a\nb\nc\nMaster-1\n");
+    EXPECT_EQ(wrong.exitCode, 4) << wrong.err.toStdString();
+    EXPECT_EQ(FolderSnapshot(DataDir()), before);
+
+    // "--delete-spam" deletes what the list shows as spam; the friend's message stays on the server.
+    const THeadlessRun deleting = Run({QStringLiteral("check"), QStringLiteral("--delete-spam"),
+                                       QStringLiteral("--json"), QStringLiteral("--password-stdin")},
+                                      "Master-1\n");
+    ASSERT_EQ(deleting.exitCode, 0) << deleting.err.toStdString();
+    int spam = 0;
+    for (const QJsonValue& row : deleting.Json())
+        spam += row.toObject().value(QStringLiteral("spam")).toBool();
+    ASSERT_GE(spam, 1);
+    const THeadlessRun after =
+        Run({QStringLiteral("check"), QStringLiteral("--json"), QStringLiteral("--password-stdin")},
+            "Master-1\n");
+    ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+    const QJsonArray left = after.Json();
+    EXPECT_EQ(left.size(), 3 - spam);
+    EXPECT_EQ(left.at(0).toObject().value(QStringLiteral("uid")).toString(), TDovecot::MessageUidl(1));
+}

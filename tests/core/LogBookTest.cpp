@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/LogBook.h"
+
+#include "PrintTo.h"
+#include "RecordingUiPort.h"
+#include "TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+TEST(LogBook, EntriesAreAddedNewestOnTop)
+{
+    TRecordingUiPort port;
+    ASSERT_TRUE(LogBook::WriteLog(port, QString(), QStringLiteral("Fehlertext"), 12, LogBook::Error, true,
+                                  QStringLiteral("Zusatz")));
+    // Each entry goes on top, so the marker ends up below its text and the extra line above it.
+    EXPECT_EQ(port.log,
+              (QStringList{QStringLiteral("logbook: 12 !FEHLER!"), QStringLiteral("logbook: 12 Fehlertext"),
+                           QStringLiteral("logbook: 10 Zusatz")}));
+    port.log.clear();
+    ASSERT_TRUE(LogBook::WriteLog(port, QString(), QStringLiteral("Achtung"), 11, LogBook::Warning));
+    EXPECT_EQ(port.log,
+              (QStringList{QStringLiteral("logbook: 11 !WARNUNG!"), QStringLiteral("logbook: 11 Achtung")}));
+}
+
+TEST(LogBook, FileGetsHeaderOnceAndOneLinePerEntry)
+{
+    TRecordingUiPort port;
+    TTempDir dir;
+    const QString logFile = dir.File(QStringLiteral("Pravon.log"));
+    ASSERT_TRUE(LogBook::WriteLog(port, logFile, QStringLiteral("eins"), 14));
+    ASSERT_TRUE(LogBook::WriteLog(port, logFile, QStringLiteral("zwei\r\nmit Umbruch"), 14));
+    EXPECT_EQ(dir.Read(QStringLiteral("Pravon.log")),
+              QByteArray("Datum\tAktion\tRegel\tVon\tBetreff\tKonto\neins\nzwei mit Umbruch\n"));
+}
+
+TEST(LogBook, UnwritableFileFailsBeforeTheLogBook)
+{
+    TRecordingUiPort port;
+    TTempDir dir;
+    // A folder where the file should be cannot be opened for appending.
+    const QString logFile = dir.File(QStringLiteral("Pravon.log"));
+    QDir().mkpath(logFile);
+    QString error;
+    EXPECT_FALSE(
+        LogBook::WriteLog(port, logFile, QStringLiteral("eins"), 14, LogBook::Plain, false, {}, &error));
+    EXPECT_TRUE(error.contains(logFile)) << error.toStdString();
+    EXPECT_TRUE(port.log.isEmpty());
+}

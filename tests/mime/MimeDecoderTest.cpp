@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mime/MimeDecoder.h"
+
+#include "MimeFixture.h"
+#include "PrintTo.h"
+#include "RecordingVisitor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+TRecordingVisitor DecodeBytes(const QByteArray& message, const TMimeLimits& limits = {},
+                              bool* complete = nullptr)
+{
+    TRecordingVisitor visitor;
+    const bool ok = TMimeDecoder(limits).Decode(message, visitor);
+    if (complete)
+        *complete = ok;
+    return visitor;
+}
+
+QByteArray Crlf(const char* text)
+{
+    return QByteArray(text).replace("\n", "\r\n");
+}
+} // namespace
+
+TEST(MimeDecoder, DeliversHeaderPartsAndRawValuesInOrder)
+{
+    bool complete = false;
+    const TRecordingVisitor v = DecodeBytes(MimeFixtureBytes("two-attachments-same-name.eml"), {}, &complete);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(v.HeaderEvents, 1);
+    EXPECT_EQ(v.MessageEndEvents, 1);
+    ASSERT_EQ(v.HeaderLines.size(), 7);
+    EXPECT_EQ(v.HeaderLines.first(), QStringLiteral("From: Anna Beispiel <anna@example.org>"));
+    EXPECT_EQ(v.Values.From, QStringLiteral("Anna Beispiel <anna@example.org>"));
+    EXPECT_EQ(v.Values.To, QStringLiteral("bernd@example.net"));
+    EXPECT_EQ(v.Values.Subject, QStringLiteral("Rechnungen"));
+    EXPECT_EQ(v.Values.Date, QStringLiteral("Mon, 14 Dec 2026 10:00:00 +0100"));
+
+    ASSERT_EQ(v.Parts.size(), 4);
+    EXPECT_EQ(v.Parts[0].Info.ContentType, QStringLiteral("text/plain"));
+    EXPECT_EQ(v.Parts[0].Info.Charset, QStringLiteral("utf-8"));
+    EXPECT_EQ(v.Parts[0].Info.Depth, 1);
+    EXPECT_EQ(v.Parts[0].Data, QByteArray("Anbei zweimal die Rechnung."));
+    EXPECT_EQ(v.Parts[1].Info.ContentType, QStringLiteral("application/pdf"));
+    EXPECT_EQ(v.Parts[1].Data, QByteArray("%PDF-1.4\n")); // Base64 removed
+    EXPECT_EQ(v.FileNames(), (QStringList{QString(), QStringLiteral("Rechnung.pdf"),
+                                          QStringLiteral("rechnung.PDF"), QStringLiteral("daten.zip")}));
+    for (const auto& part : v.Parts)
+        EXPECT_TRUE(part.Ended);
+}
+
+TEST(MimeDecoder, FileNameFromContentDescriptionAndRfc2231)
+{
+    EXPECT_EQ(DecodeBytes(MimeFixtureBytes("filename-in-content-description.eml")).FileNames(),
+              (QStringList{QString(), QStringLiteral("beschreibung.exe"), QString()}));
+    EXPECT_EQ(DecodeBytes(MimeFixtureBytes("rfc2231-filename.eml")).FileNames(),
+              (QStringList{QStringLiteral("Übersicht März.pdf"), QStringLiteral("Grüße an alle.txt")}));
+}
+
+TEST(MimeDecoder, FileNameAsEncodedWordAndContentTypeNameIgnored)
+{
+    const TRecordingVisitor v =
+        DecodeBytes(Crlf("Content-Type: multipart/mixed; boundary=q\n\n--q\nContent-Type: application/pdf\n"
+                         "Content-Disposition: attachment; filename=\"=?utf-8?B?R3LDvMOfZS5wZGY=?=\"\n\nx\n"
+                         "--q\nContent-Type: application/pdf; name=nur-typ.pdf\n\ny\n--q--\n"));
+    EXPECT_EQ(v.FileNames(), (QStringList{QStringLiteral("Grüße.pdf"), QString()}));
+}
+
+TEST(MimeDecoder, FoldedHeadersAreJoinedAsTheyStand)
+{
+    const TRecordingVisitor v = DecodeBytes(Crlf("Subject: eins\n zwei\n\tdrei\nX-A: 1\n\nBody line\n"));
+    EXPECT_EQ(v.HeaderLines,
+              (QStringList{QStringLiteral("Subject: eins zwei\tdrei"), QStringLiteral("X-A: 1")}));
+    EXPECT_EQ(v.Values.Subject, QStringLiteral("eins zwei\tdrei"));
+}
+
+TEST(MimeDecoder, SinglePartWithoutContentTypeAndQuotedPrintable)
+{
+    TRecordingVisitor v = DecodeBytes(Crlf("From: a@b.de\n\nHallo=\nWelt\n"));
+    ASSERT_EQ(v.Parts.size(), 1);
+    EXPECT_TRUE(v.Parts[0].Info.ContentType.isEmpty());
+    EXPECT_EQ(v.Parts[0].Info.Depth, 0);
+
+    v = DecodeBytes(Crlf("From: a@b.de\nContent-Type: text/plain; charset=iso-8859-1\n"
+                         "Content-Transfer-Encoding: quoted-printable\n\nGr=FC=DFe=\n und mehr\n"));
+    ASSERT_EQ(v.Parts.size(), 1);
+    EXPECT_EQ(v.Parts[0].Info.Charset, QStringLiteral("iso-8859-1"));
+    EXPECT_EQ(v.Parts[0].Data, QByteArray("Gr\xFC\xDF"
+                                          "e und mehr\r\n"));
+}
+
+TEST(MimeDecoder, AttachedMessageIsOnePartWithItsRawText)
+{
+    const TRecordingVisitor v = DecodeBytes(Crlf(
+        "Content-Type: multipart/mixed; boundary=x\n\n--x\nContent-Type: message/rfc822\n"
+        "Content-Disposition: attachment; filename=weiter.eml\n\nSubject: innen\n\ninnerer Text\n--x--\n"));
+    ASSERT_EQ(v.Parts.size(), 1);
+    EXPECT_EQ(v.Parts[0].Info.FileName, QStringLiteral("weiter.eml"));
+    EXPECT_TRUE(v.Parts[0].Data.contains("innerer Text"));
+}
+
+TEST(MimeDecoder, NoHeaderAndEmptyInput)
+{
+    TRecordingVisitor v = DecodeBytes(QByteArray());
+    EXPECT_TRUE(v.HeaderLines.isEmpty());
+    EXPECT_EQ(v.MessageEndEvents, 1);
+    v = DecodeBytes(Crlf("\nnur Text\n"));
+    EXPECT_TRUE(v.HeaderLines.isEmpty());
+}
+
+TEST(MimeDecoder, LimitsCutTheDecodingShort)
+{
+    const QByteArray message = MimeFixtureBytes("two-attachments-same-name.eml");
+    struct TCase
+    {
+        const char* Name;
+        TMimeLimits Limits;
+        int HeaderLines;
+        int Parts;
+    } cases[] = {
+        {"header lines", {.MaxHeaderLines = 3}, 3, 4},
+        {"header bytes", {.MaxHeaderBytes = 60}, 1, 4},
+        {"parts", {.MaxParts = 2}, 7, 2},
+        {"nesting", {.MaxNestingDepth = 0}, 7, 0},
+        {"total size", {.MaxMessageBytes = message.indexOf("--sep\r\nContent-Type: application/zip")}, 7, 3},
+    };
+    for (const TCase& c : cases) {
+        bool complete = true;
+        const TRecordingVisitor v = DecodeBytes(message, c.Limits, &complete);
+        EXPECT_FALSE(complete) << c.Name;
+        EXPECT_EQ(v.HeaderLines.size(), c.HeaderLines) << c.Name;
+        EXPECT_EQ(v.Parts.size(), c.Parts) << c.Name;
+        EXPECT_EQ(v.MessageEndEvents, 1) << c.Name;
+    }
+}
