@@ -23,20 +23,22 @@ QString WithExtension(const QString& path, const QString& extension)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + extension;
 }
 
-void SaveSettingsStep(TPravonCore& core)
+void SaveSettingsStep(TPravonCore& core, QStringList* failures)
 {
     if (!core.FSettingsFile || core.FAbort)
         return;
     WriteSettings(core);
     core.Guarded([&] { ApplyAutostart(core); });
     Lifecycle::WriteCleanExitMarker(*core.FSettingsFile);
-    core.FSettingsFile->Save();
+    QString error;
+    if (!core.FSettingsFile->Save(&error))
+        failures->append(QStringLiteral("Die Einstellungen wurden nicht gespeichert: %1").arg(error));
     core.FSettingsFile.reset();
 }
 
 // Written through the temporary file and the swap; a missing target is created the same way, so even
 // the first file is never left half written.
-void SaveFilterStep(TPravonCore& core)
+void SaveFilterStep(TPravonCore& core, QStringList* failures)
 {
     const TExitSaveHooks& hooks = core.ExitHooks;
     if (!hooks.filterWordCount || !hooks.saveFilter)
@@ -50,31 +52,38 @@ void SaveFilterStep(TPravonCore& core)
     // A filter that learned nothing in this run is not rewritten.
     if (exists && words <= hooks.FilterWordsAtLoad)
         return;
+    const QString failed =
+        QStringLiteral("Der Inhaltsfilter wurde nicht gespeichert: %1 kann nicht geschrieben werden.").arg(target);
     if (!hooks.saveFilter(temporary)) {
         QFile::remove(temporary);
+        failures->append(failed);
         return;
     }
     const bool condition = !exists || words == 0 || FileSize(temporary) > 0;
-    SafeReplaceFile(target, temporary, safetyCopy, condition, hooks.ReplaceOptions);
+    if (!SafeReplaceFile(target, temporary, safetyCopy, condition, hooks.ReplaceOptions))
+        failures->append(failed);
 }
 
 void SaveListStep(TPravonCore& core, const TExitSaveList& list, const QString& targetName,
-                  const QString& temporaryExtension)
+                  const QString& temporaryExtension, QStringList* failures)
 {
     if (!list.isEmpty || !list.saveToFile)
         return;
     const QString target = core.Dirs.DataFile(targetName);
     const QString temporary = core.Dirs.ProgramNamedDataFile(temporaryExtension);
     const bool exists = QFileInfo::exists(target);
+    const QString failed = QStringLiteral("Die Liste %1 wurde nicht gespeichert.").arg(target);
     if (!list.saveToFile(temporary)) {
         QFile::remove(temporary);
+        failures->append(failed);
         return;
     }
     // An emptied list is written as an empty file; an empty temporary file for a list that has entries
     // means the write failed, and the old file stays.
     const bool condition = !exists || list.isEmpty() || FileSize(temporary) > 0;
-    SafeReplaceFile(target, temporary, WithExtension(target, QStringLiteral(".dmy")), condition,
-                    core.ExitHooks.ReplaceOptions);
+    if (!SafeReplaceFile(target, temporary, WithExtension(target, QStringLiteral(".dmy")), condition,
+                         core.ExitHooks.ReplaceOptions))
+        failures->append(failed);
 }
 
 // Helper files of a swap that an earlier run did not finish; the swap never leaves the target depending
@@ -109,29 +118,32 @@ void RemoveIndexTemporaries(const QString& folder)
 }
 } // namespace
 
-void SaveOnExit(TPravonCore& core)
+QStringList SaveOnExit(TPravonCore& core)
 {
+    QStringList failures;
     core.Guarded([&] {
         if (core.ExitHooks.stopSpeech)
             core.ExitHooks.stopSpeech();
     });
     core.FMailEvents.clear();
 
-    core.Guarded([&] { SaveSettingsStep(core); });
+    core.Guarded([&] { SaveSettingsStep(core, &failures); });
 
     // Once released, the filter and the lists are gone: a second run must not write them as empty.
     if (core.FStartupComplete && !core.FAbort && !core.FExitReleased) {
-        core.Guarded([&] { SaveFilterStep(core); });
+        core.Guarded([&] { SaveFilterStep(core, &failures); });
         core.Guarded([&] {
-            SaveListStep(core, core.ExitHooks.FoeList, QStringLiteral("Pravon.blf"), QStringLiteral(".tbf"));
+            SaveListStep(core, core.ExitHooks.FoeList, QStringLiteral("Pravon.blf"), QStringLiteral(".tbf"),
+                         &failures);
         });
         core.Guarded([&] {
-            SaveListStep(core, core.ExitHooks.FriendList, QStringLiteral("Pravon.wlf"),
-                         QStringLiteral(".twf"));
+            SaveListStep(core, core.ExitHooks.FriendList, QStringLiteral("Pravon.wlf"), QStringLiteral(".twf"),
+                         &failures);
         });
         core.Guarded([&] { RemoveStaleHelpers(core.Dirs); });
     }
 
     core.Guarded([&] { ReleaseObjects(core); });
     core.Guarded([&] { RemoveIndexTemporaries(core.ExitHooks.TempFolder); });
+    return failures;
 }

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -41,6 +42,37 @@ bool SameFolder(const QString& a, const QString& b)
     if (!ca.isEmpty() && !cb.isEmpty())
         return ca == cb;
     return WithSlash(a) == WithSlash(b);
+}
+
+// An INI file of the program that it cannot use: unreadable, over the size bound, holding NUL bytes, or
+// with text but not a single section (binary garbage, a cut write). The run would go on with the defaults
+// or no rules and later write over it: the user's file is kept as NAME.bad first, with one warning.
+void KeepDamagedIniFile(TPravonCore& core, const QString& path, const QString& what, bool readOnly)
+{
+    QFile file(path);
+    if (!file.exists() || file.size() == 0)
+        return;
+    bool damaged = file.size() > 64 * 1024 * 1024 || !file.open(QIODevice::ReadOnly);
+    if (!damaged) {
+        const QByteArray content = file.readAll();
+        damaged = content.contains('\0') ||
+                  (!content.trimmed().isEmpty() &&
+                   !QRegularExpression(QStringLiteral("^\\s*\\[[^\\]\\r\\n]+\\]"),
+                                       QRegularExpression::MultilineOption)
+                        .match(QString::fromLatin1(content))
+                        .hasMatch());
+    }
+    if (!damaged)
+        return;
+    const QString kept = path + QStringLiteral(".bad");
+    if (!readOnly) {
+        QFile::remove(kept);
+        QFile::copy(path, kept);
+    }
+    core.Port().ShowWarning(QStringLiteral("%1 <b>%2</b> ist beschädigt und wird nicht verwendet.%3")
+                                .arg(what, path,
+                                     readOnly ? QString()
+                                              : QStringLiteral("<br>Sie wurde als <b>%1</b> aufbewahrt.").arg(kept)));
 }
 
 void LoadSignaturesIfPresent(TPravonCore& core)
@@ -141,6 +173,7 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
     core.FPasswordGenerator = std::make_unique<THVPasswordGenerator>();
     core.Guarded([&] { LoadSignaturesIfPresent(core); });
 
+    KeepDamagedIniFile(core, core.Dirs.SettingsFile(), QStringLiteral("Die Einstellungsdatei"), options.ReadOnly);
     QString error;
     if (!OpenSettingsFile(core, &error) && !error.isEmpty())
         port.ShowError(error);
@@ -152,6 +185,11 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
 
     core.FAccountFile =
         std::make_unique<TAccountFile>(port, *core.FPasswordGenerator, AccountFileSettings(core, options));
+    // A save killed half-way leaves its temporary file beside the live one; without a live file it may
+    // be the only copy of an interrupted conversion and stays.
+    const QString accountTemporary = core.FAccountFile->TemporaryFile();
+    if (!options.ReadOnly && QFile::exists(accountTemporary) && QFile::exists(core.FAccountFile->Settings().LiveFile))
+        QFile::remove(accountTemporary);
     TAccountMigrationResult migration;
     if (!options.ReadOnly)
         migration = MigrateOldAccountFile(*core.FAccountFile, dirs, port);
@@ -198,7 +236,11 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
     if (core.FFirstStart)
         InstallFirstStartDefaults(core, options.ReadOnly);
     else
-        core.Guarded([&] { LoadRules(core); });
+        core.Guarded([&] {
+            KeepDamagedIniFile(core, dirs.DataFile(RulesFile::FileName()), QStringLiteral("Die Regeldatei"),
+                               options.ReadOnly);
+            LoadRules(core);
+        });
 
     if (!options.ReadOnly)
         core.Guarded([&] { PurgeOldLocalCopies(core); });

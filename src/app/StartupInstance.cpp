@@ -4,8 +4,6 @@
 #include "platform/SingleInstance.h"
 #include "platform/StandardPaths.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
 
 TInstanceLock::TInstanceLock(QString runtimeFolder) : FRuntimeFolder(std::move(runtimeFolder))
@@ -14,25 +12,7 @@ TInstanceLock::TInstanceLock(QString runtimeFolder) : FRuntimeFolder(std::move(r
         FRuntimeFolder = StandardPaths::RuntimeFolder();
 }
 
-TInstanceLock::~TInstanceLock()
-{
-    // The folder is named after the data folder; runs on ever new folders (the demo) must not leave one each.
-    if (FData) {
-        FData.reset();
-        QDir().rmdir(FDataFolder);
-    }
-}
-
-QString TInstanceLock::DataLockFolder(const QString& dataDir) const
-{
-    // The canonical path, so that two spellings of one folder meet at the same lock.
-    QString path = QFileInfo(dataDir).canonicalFilePath();
-    if (path.isEmpty())
-        path = QDir::cleanPath(QFileInfo(dataDir).absoluteFilePath());
-    const QByteArray hash =
-        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-    return QDir(FRuntimeFolder).filePath(QStringLiteral("Pravon-") + QString::fromLatin1(hash));
-}
+TInstanceLock::~TInstanceLock() = default;
 
 bool TInstanceLock::Acquire(const QString& dataDir, bool standardDataDir)
 {
@@ -43,10 +23,7 @@ bool TInstanceLock::Acquire(const QString& dataDir, bool standardDataDir)
             return false;
         }
     }
-    FDataFolder = DataLockFolder(dataDir);
-    FData = std::make_unique<TSingleInstance>(FDataFolder);
-    if (!FData->Acquire()) {
-        FData.reset();
+    if (QFileInfo(dataDir).isDir() && !FData.TryLock(dataDir)) {
         FUser.reset();
         return false;
     }

@@ -6,6 +6,7 @@
 #include "app/headless/HeadlessArguments.h"
 #include "app/headless/HeadlessCommands.h"
 #include "app/headless/TerminalUiPort.h"
+#include "app/ui/DisplayCheck.h"
 #include "app/ui/MainWindow.h"
 #include "demo/DemoMailbox.h"
 #include "platform/OsVersion.h"
@@ -41,8 +42,12 @@ int RunHeadlessMode(int argc, char** argv, const QStringList& args)
     THeadlessArguments parsed;
     QString error;
     if (!HeadlessArguments::Parse(args, &parsed, &error)) {
-        TTerminalUiPort::PrintError(QStringLiteral("Pravon: ") + error +
-                                    QStringLiteral("\n\"Pravon --help\" zeigt alle Befehle."));
+        if (HeadlessArguments::IsUnknownCommand(args))
+            TTerminalUiPort::PrintError(QStringLiteral("Pravon: ") + error + QStringLiteral("\n\n") +
+                                        HeadlessArguments::UsageText().trimmed());
+        else
+            TTerminalUiPort::PrintError(QStringLiteral("Pravon: ") + error +
+                                        QStringLiteral("\n\"Pravon --help\" zeigt alle Befehle."));
         return ExitCode::Usage;
     }
     return RunHeadless(parsed);
@@ -50,6 +55,13 @@ int RunHeadlessMode(int argc, char** argv, const QStringList& args)
 
 int RunDesktop(int argc, char** argv, const QStringList& args)
 {
+    if (!DisplayAvailable(args)) {
+        TTerminalUiPort::PrintError(QStringLiteral(
+            "Pravon findet keinen Bildschirm für das Programmfenster (DISPLAY ist nicht gesetzt oder nicht "
+            "erreichbar).\nOhne Fenster arbeiten die Befehle check, classify, learn und accounts (\"Pravon "
+            "--help\" zeigt sie); scripts/run.sh prüft ohne Bildschirm das eingebaute Demo-Postfach."));
+        return ExitCode::Error;
+    }
     QApplication app(argc, argv);
     SetApplicationNames();
     QuitOnTerminationSignals();

@@ -75,18 +75,15 @@ QString TSingleInstance::ServerName() const
 
 bool TSingleInstance::Acquire()
 {
-    if (FLock && FLock->isLocked())
+    if (FLock.IsHeld())
         return true;
     QDir().mkpath(FFolder);
-    FLock = std::make_unique<QLockFile>(LockFileName());
-    // Only a lock whose process is gone counts as stale, however long the first instance runs.
-    FLock->setStaleLockTime(0);
-    return FLock->tryLock(0);
+    return FLock.TryLock(LockFileName());
 }
 
 bool TSingleInstance::IsHeld() const
 {
-    return FLock && FLock->isLocked();
+    return FLock.IsHeld();
 }
 
 bool TSingleInstance::StartReceiver()

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileLock.h"
+
 #include <QByteArray>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -60,6 +61,6 @@ private:
     void OnNewConnection();
 
     QString FFolder;
-    std::unique_ptr<QLockFile> FLock;
+    TFileLock FLock;
     QLocalServer* FServer = nullptr;
 };

@@ -9,24 +9,33 @@
 #include <unistd.h>
 
 namespace {
+
 int gSignalPipe[2] = {-1, -1};
 
-void OnSignal(int)
+void OnSignal(int signal)
 {
-    const char byte = 1;
+    const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[0], &byte, 1);
 }
+
+void RestoreDefaults()
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(sig, SIG_DFL);
+}
+
 } // namespace
 
-void QuitOnTerminationSignals()
+void OnTerminationSignals(std::function<void(int signal)> handler)
 {
-    if (gSignalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0)
+    if (gSignalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [handler = std::move(handler)] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(gSignalPipe[1], &byte, 1);
-        QCoreApplication::quit();
+        RestoreDefaults();
+        handler(static_cast<unsigned char>(byte));
     });
     struct sigaction action = {};
     action.sa_handler = OnSignal;
@@ -34,4 +43,9 @@ void QuitOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaction(sig, &action, nullptr);
+}
+
+void QuitOnTerminationSignals()
+{
+    OnTerminationSignals([](int) { QCoreApplication::quit(); });
 }

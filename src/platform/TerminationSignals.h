@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Turns SIGTERM, SIGINT and SIGHUP into a normal quit of the event loop, so that the exit-time saving
-// runs when the session ends or the user presses Ctrl+C. Call once, after the application object exists.
+#include <functional>
+
+// Turns SIGTERM, SIGINT and SIGHUP into a call of handler on the event loop, with the signal's number, so
+// that the program can end in order (exit-time saving, temporary folders removed). After the first
+// signal the default action is back: a second Ctrl+C ends a program that no longer answers. Call once,
+// after the application object exists.
+void OnTerminationSignals(std::function<void(int signal)> handler);
+// The window's form: a normal quit of the event loop.
 void QuitOnTerminationSignals();

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr qint64 kReadChunk = 64 * 1024;
@@ -188,12 +191,33 @@ QString UnreadableText(const QString& path)
     return QStringLiteral("Die Datei %1 kann nicht gelesen werden!").arg(path);
 }
 
-// 1: read, 0: unreadable, -1: the sink stopped.
-int ReadFile(const QString& path, const TMessageStreamSplitter::TSink& sink, const TMessageFileLimits& limits)
+QString NotRegularText(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    return QStringLiteral("%1 ist keine gewöhnliche Datei und wird übergangen.").arg(path);
+}
+
+// 1: read, 0: unreadable (error says why), -1: the sink stopped.
+int ReadFile(const QString& path, const TMessageStreamSplitter::TSink& sink, const TMessageFileLimits& limits,
+             QString* error)
+{
+    *error = UnreadableText(path);
+    // Only regular files: a FIFO or a device (also behind a link) would block or never end. O_NONBLOCK
+    // keeps the open itself from waiting for a FIFO's writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return 0;
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        *error = NotRegularText(path);
+        return 0;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return 0;
+    }
     QByteArray chunk = file.read(kReadChunk);
     TMessageStreamSplitter splitter(LooksLikeMbox(chunk), sink, limits);
     splitter.SetFile(path);
@@ -206,7 +230,8 @@ int ReadFile(const QString& path, const TMessageStreamSplitter::TSink& sink, con
     return splitter.Finish() ? 1 : -1;
 }
 
-QStringList FolderFiles(const QString& folder, const TMessageFileLimits& limits, bool* complete)
+QStringList FolderFiles(const QString& folder, const TMessageFileLimits& limits, bool* complete,
+                        QString* unreadable)
 {
     QStringList dirs;
     const QDir root(folder);
@@ -218,6 +243,11 @@ QStringList FolderFiles(const QString& folder, const TMessageFileLimits& limits,
     QList<QFileInfo> infos;
     *complete = true;
     for (const QString& dir : std::as_const(dirs)) {
+        // A Maildir may lack one of its two folders; any other folder must be readable.
+        if (!QFileInfo(dir).isReadable() && (dir == folder || QFileInfo::exists(dir))) {
+            *unreadable = dir;
+            continue;
+        }
         const QFileInfoList found = QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
         for (const QFileInfo& info : found) {
             if (infos.size() >= limits.MaxFolderEntries) {
@@ -246,7 +276,12 @@ bool ReadMessages(const QStringList& paths, const TMessageStreamSplitter::TSink&
         QStringList files;
         if (info.isDir()) {
             bool complete = true;
-            files = FolderFiles(path, limits, &complete);
+            QString unreadable;
+            files = FolderFiles(path, limits, &complete, &unreadable);
+            if (!unreadable.isEmpty()) {
+                onError(QStringLiteral("Der Ordner %1 kann nicht gelesen werden!").arg(unreadable));
+                ok = false;
+            }
             if (!complete) {
                 onError(QStringLiteral("Der Ordner %1 enthält mehr als %2 Dateien; die übrigen werden "
                                        "übergangen.")
@@ -258,11 +293,12 @@ bool ReadMessages(const QStringList& paths, const TMessageStreamSplitter::TSink&
             files << path;
         }
         for (const QString& file : std::as_const(files)) {
-            const int result = ReadFile(file, sink, limits);
+            QString error;
+            const int result = ReadFile(file, sink, limits, &error);
             if (result < 0)
                 return false;
             if (result == 0) {
-                onError(UnreadableText(file));
+                onError(error);
                 ok = false;
             }
         }

@@ -28,7 +28,8 @@ TEST(HeadlessArguments, WindowOrCommand)
         {"--data-dir /tmp/x accounts list", true},
         {"--verbose learn --spam a.eml", true},
         {"--data-dir=/tmp/x check", true},
-        {"fenster", false},
+        {"fenster", true}, // no command: refused as one, never started as the window
+        {"-platform offscreen --demo", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HeadlessArguments::IsHeadless(Args(c.line)), c.headless) << c.line;

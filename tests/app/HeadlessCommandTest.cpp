@@ -242,7 +242,7 @@ TEST_F(HeadlessTest, AccountsAreAddedListedAndRemovedWithoutPasswordsInTheOpen)
     const QJsonObject account = accounts.at(0).toObject();
     QStringList keys = account.keys();
     keys.sort();
-    EXPECT_EQ(keys, Sorted({QStringLiteral("name"), QStringLiteral("server"), QStringLiteral("port"),
+    EXPECT_EQ(keys, Sorted({QStringLiteral("name"), QStringLiteral("server"), QStringLiteral("port"), QStringLiteral("port_setting"),
                             QStringLiteral("ssl_type"), QStringLiteral("auth_type"), QStringLiteral("login"),
                             QStringLiteral("interval"), QStringLiteral("active")}));
     EXPECT_EQ(account.value(QStringLiteral("name")).toString(), QStringLiteral("Privat"));

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/PravonCore.h"
 #include "app/headless/HeadlessCommands.h"
+#include "app/headless/JsonOutput.h"
 #include "app/headless/SecretInput.h"
 #include "app/headless/TerminalUiPort.h"
+#include "core/PravonCore.h"
 #include "crypto/BurnString.h"
+#include "retrieval/Pop3Settings.h"
 #include "storage/AccountFile.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
+#include <optional>
 
 namespace {
 
@@ -70,7 +71,9 @@ int FindAccountByName(const TPravonCore& core, const QString& name)
 
 int ListAccounts(TPravonCore& core, TTerminalUiPort& /*port*/, const THeadlessArguments& args)
 {
-    QJsonArray rows;
+    std::optional<TJsonArrayOutput> json;
+    if (args.Json)
+        json.emplace();
     QString text;
     for (int n = 1; n <= core.AccountCount(); ++n) {
         const TAccount& a = *core.AccountByNumber(n);
@@ -78,13 +81,16 @@ int ListAccounts(TPravonCore& core, TTerminalUiPort& /*port*/, const THeadlessAr
             QJsonObject o;
             o.insert(QStringLiteral("name"), a.AccountName);
             o.insert(QStringLiteral("server"), a.Pop3Server);
-            o.insert(QStringLiteral("port"), a.Pop3Port.toInt());
+            // The port the check connects to ("Auto" or empty: 995 for implicit TLS, else 110), and the
+            // stored setting as typed.
+            o.insert(QStringLiteral("port"), ResolvePop3Port(a.Pop3Port, a.SSLType));
+            o.insert(QStringLiteral("port_setting"), a.Pop3Port);
             o.insert(QStringLiteral("ssl_type"), static_cast<int>(a.SSLType));
             o.insert(QStringLiteral("auth_type"), static_cast<int>(a.AuthType));
             o.insert(QStringLiteral("login"), a.Login);
             o.insert(QStringLiteral("interval"), a.Interval);
             o.insert(QStringLiteral("active"), a.Enabled);
-            rows.append(o);
+            json->Add(o);
         } else {
             text += QStringLiteral("%1\t%2:%3\t%4\t%5\t%6\t%7 min\t%8\n")
                         .arg(a.AccountName, a.Pop3Server, a.Pop3Port, SslWord(a.SSLType),
@@ -93,7 +99,10 @@ int ListAccounts(TPravonCore& core, TTerminalUiPort& /*port*/, const THeadlessAr
                         .arg(a.Enabled ? QStringLiteral("aktiv") : QStringLiteral("inaktiv"));
         }
     }
-    PrintOut(args.Json ? QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)) : text);
+    if (json)
+        json->Finish();
+    else
+        PrintOut(text);
     return ExitCode::Ok;
 }
 

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/PravonCore.h"
 #include "app/headless/HeadlessCommands.h"
+#include "app/headless/JsonOutput.h"
 #include "app/headless/MailOutput.h"
 #include "app/headless/TerminalUiPort.h"
+#include "core/PravonCore.h"
 #include "retrieval/CheckCycle.h"
 #include "retrieval/Deletion.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -24,9 +25,11 @@ int WaitingCount(const TPravonCore& core)
 }
 
 // An account whose check failed keeps its error in its status line.
-bool ReportFailedAccounts(const TPravonCore& core, int onlyNumber)
+bool ReportFailedAccounts(const TPravonCore& core, int onlyNumber, const QStringList& loggedErrors,
+                          bool verbose)
 {
     bool failed = false;
+    QStringList failures;
     for (int n = 1; n <= core.AccountCount(); ++n) {
         const TAccount& account = *core.AccountByNumber(n);
         if (!account.Enabled || (onlyNumber > 0 && n != onlyNumber))
@@ -36,8 +39,19 @@ bool ReportFailedAccounts(const TPravonCore& core, int onlyNumber)
             account.Status == QStringLiteral("Abbruch durch Nutzer.")) {
             TTerminalUiPort::PrintError(QStringLiteral("[") + account.AccountName + QStringLiteral("] ") +
                                         TTerminalUiPort::PlainText(account.Status));
+            failures.append(TTerminalUiPort::PlainText(account.Status).remove(QStringLiteral("Fehler: : ")));
             failed = true;
         }
+    }
+    // A connection, login or listing that failed leaves the account's status line as it was and shows its
+    // text in the status bar and the log book only: that text is the report here.
+    for (const QString& logged : loggedErrors) {
+        const QString text = TTerminalUiPort::PlainText(logged);
+        const bool reported = std::any_of(failures.cbegin(), failures.cend(),
+                                          [&text](const QString& f) { return !f.isEmpty() && text.endsWith(f); });
+        if (!verbose && !reported)
+            TTerminalUiPort::PrintError(text);
+        failed = true;
     }
     return failed || core.FErrorMark != 0;
 }
@@ -69,31 +83,36 @@ int Check(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& ar
         }
     }
     const int errorsBefore = port.ErrorCount();
+    port.TakeLoggedErrors();
     const bool ran = only > 0 ? CheckOneAccount(core, only - 1) : CheckAllAccounts(core);
-    bool failed = !ran || ReportFailedAccounts(core, only) || port.ErrorCount() != errorsBefore;
+    bool failed = !ran || ReportFailedAccounts(core, only, port.TakeLoggedErrors(), args.Verbose) ||
+                  port.ErrorCount() != errorsBefore;
     if (!ran)
         TTerminalUiPort::PrintError(
             QStringLiteral("Die Prüfung konnte nicht laufen (kein Zugang zum Internet?)."));
 
     // Every waiting message of the active accounts, as the mail list shows it.
-    QJsonArray rows;
+    std::optional<TJsonArrayOutput> json;
+    if (args.Json)
+        json.emplace();
     for (int n = 1; n <= core.AccountCount(); ++n) {
         TAccount& account = *core.AccountByNumber(n);
         if (!account.Enabled)
             continue;
         for (int i = 0; i < account.Mails.Count(); ++i) {
             TMailInformation& mail = *account.Mails.Items(i);
-            if (args.Json)
-                rows.append(MailOutput::ToJson(account.AccountName, mail, core.Options));
+            if (json)
+                json->Add(MailOutput::ToJson(account.AccountName, mail, core.Options));
             else
                 PrintOut(MailOutput::ToText(account.AccountName, mail, core.Options));
         }
     }
-    if (args.Json)
-        PrintOut(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)));
+    if (json)
+        json->Finish();
     std::fflush(stdout);
 
-    if (args.DeleteSpam) {
+    // A stopped check (Ctrl+C, SIGTERM) deletes nothing.
+    if (args.DeleteSpam && !core.FStop) {
         // The option on the command line is the user's answer to "Nachrichten vom Server löschen?".
         const bool confirm = core.Options.DeleteComfirm;
         core.Options.DeleteComfirm = false;

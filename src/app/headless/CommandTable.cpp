@@ -8,36 +8,60 @@ namespace HeadlessCommandTable {
 const std::vector<THeadlessCommandRow>& Rows()
 {
     static const std::vector<THeadlessCommandRow> rows = {
-        {THeadlessCommand::Check, QStringLiteral("check"),
+        {THeadlessCommand::Check,
+         QStringLiteral("check"),
          {QStringLiteral("--account"), QStringLiteral("--delete-spam"), QStringLiteral("--json"),
           QStringLiteral("--demo")},
-         true, HeadlessCommands::Check,
+         true,
+         HeadlessCommands::Check,
          QStringLiteral(
              "  check [--account NAME] [--delete-spam] [--json] [--demo]\n"
              "        prüft alle aktiven Konten (oder eines) und zeigt jede wartende Nachricht mit ihrer\n"
-             "        Bewertung; --delete-spam löscht danach Spam, Feind- und Virenverdacht wie \"Lösche Spam\";\n"
-             "        --demo prüft das eingebaute Demo-Postfach in einem frischen, temporären Datenordner\n")},
-        {THeadlessCommand::Classify, QStringLiteral("classify"), {QStringLiteral("--json"), QStringLiteral("--dry-run")},
-         false, HeadlessCommands::Classify,
-         QStringLiteral("  classify [--json] [--dry-run] DATEI...\n"
-                        "        bewertet Nachrichtendateien (.eml, Maildir-Ordner, mbox-Dateien) in der angegebenen\n"
-                        "        Reihenfolge als neue Nachrichten eines Kontos; --dry-run schreibt nichts\n")},
-        {THeadlessCommand::Learn, QStringLiteral("learn"), {QStringLiteral("--spam"), QStringLiteral("--ham")}, false,
+             "        Bewertung; --delete-spam löscht danach Spam, Feind- und Virenverdacht wie \"Lösche "
+             "Spam\";\n"
+             "        --demo prüft das eingebaute Demo-Postfach in einem frischen, temporären "
+             "Datenordner\n")},
+        {THeadlessCommand::Classify,
+         QStringLiteral("classify"),
+         {QStringLiteral("--json"), QStringLiteral("--dry-run")},
+         false,
+         HeadlessCommands::Classify,
+         QStringLiteral(
+             "  classify [--json] [--dry-run] DATEI...\n"
+             "        bewertet Nachrichtendateien (.eml, Maildir-Ordner, mbox-Dateien) in der angegebenen\n"
+             "        Reihenfolge als neue Nachrichten eines Kontos; --dry-run schreibt nichts\n")},
+        {THeadlessCommand::Learn,
+         QStringLiteral("learn"),
+         {QStringLiteral("--spam"), QStringLiteral("--ham")},
+         false,
          HeadlessCommands::Learn,
          QStringLiteral("  learn --spam|--ham PFAD...\n"
-                        "        trainiert den Inhaltsfilter mit Nachrichtendateien, Maildir-Ordnern und mbox-Dateien\n")},
-        {THeadlessCommand::AccountsList, QStringLiteral("accounts list"), {QStringLiteral("--json")}, true,
-         HeadlessCommands::ListAccounts, QStringLiteral("  accounts list [--json]\n")},
-        {THeadlessCommand::AccountsAdd, QStringLiteral("accounts add"),
-         {QStringLiteral("--server"), QStringLiteral("--login"), QStringLiteral("--port"), QStringLiteral("--ssl"),
-          QStringLiteral("--auth"), QStringLiteral("--interval"), QStringLiteral("--inactive")},
-         true, HeadlessCommands::AddAccount,
-         QStringLiteral("  accounts add NAME --server HOST --login NAME [--port N] [--ssl keine|tls|starttls]\n"
-                        "                    [--auth user|apop|sasl] [--interval MINUTEN] [--inactive]\n"
-                        "        das Passwort wird auf dem Terminal ohne Echo gelesen, mit --password-stdin als Zeile\n"
-                        "        der Standardeingabe (nie von der Befehlszeile)\n")},
-        {THeadlessCommand::AccountsRemove, QStringLiteral("accounts remove"), {}, true,
-         HeadlessCommands::RemoveAccount, QStringLiteral("  accounts remove NAME\n")},
+                        "        trainiert den Inhaltsfilter mit Nachrichtendateien, Maildir-Ordnern und "
+                        "mbox-Dateien\n")},
+        {THeadlessCommand::AccountsList,
+         QStringLiteral("accounts list"),
+         {QStringLiteral("--json")},
+         true,
+         HeadlessCommands::ListAccounts,
+         QStringLiteral("  accounts list [--json]\n")},
+        {THeadlessCommand::AccountsAdd,
+         QStringLiteral("accounts add"),
+         {QStringLiteral("--server"), QStringLiteral("--login"), QStringLiteral("--port"),
+          QStringLiteral("--ssl"), QStringLiteral("--auth"), QStringLiteral("--interval"),
+          QStringLiteral("--inactive")},
+         true,
+         HeadlessCommands::AddAccount,
+         QStringLiteral(
+             "  accounts add NAME --server HOST --login NAME [--port N] [--ssl keine|tls|starttls]\n"
+             "                    [--auth user|apop|sasl] [--interval MINUTEN] [--inactive]\n"
+             "        das Passwort wird auf dem Terminal ohne Echo gelesen, mit --password-stdin als Zeile\n"
+             "        der Standardeingabe (nie von der Befehlszeile)\n")},
+        {THeadlessCommand::AccountsRemove,
+         QStringLiteral("accounts remove"),
+         {},
+         true,
+         HeadlessCommands::RemoveAccount,
+         QStringLiteral("  accounts remove NAME\n")},
     };
     return rows;
 }
@@ -72,10 +96,10 @@ bool IsCommandWord(const QString& first)
 
 bool TakesValue(const QString& option)
 {
-    static const QStringList valueOptions = {
-        QStringLiteral("--data-dir"), QStringLiteral("--account"), QStringLiteral("--server"),
-        QStringLiteral("--login"),    QStringLiteral("--port"),    QStringLiteral("--ssl"),
-        QStringLiteral("--auth"),     QStringLiteral("--interval")};
+    static const QStringList valueOptions = {QStringLiteral("--data-dir"), QStringLiteral("--account"),
+                                             QStringLiteral("--server"),   QStringLiteral("--login"),
+                                             QStringLiteral("--port"),     QStringLiteral("--ssl"),
+                                             QStringLiteral("--auth"),     QStringLiteral("--interval")};
     return valueOptions.contains(option);
 }
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/PravonCore.h"
 #include "app/headless/HeadlessCommands.h"
+#include "app/headless/JsonOutput.h"
 #include "app/headless/MailOutput.h"
 #include "app/headless/MessageCapture.h"
 #include "app/headless/TerminalUiPort.h"
 #include "classify/Classifier.h"
+#include "core/PravonCore.h"
 #include "model/TMailInformation.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -29,7 +29,7 @@ namespace HeadlessCommands {
 
 void PrintOut(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = TTerminalUiPort::ForTerminal(text).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
 }
 
@@ -39,7 +39,9 @@ int Classify(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments&
     account.AccountName = kFileAccountName;
     account.Enabled = true;
     const int accountIndex = core.AccountCount() - 1;
-    QJsonArray rows;
+    std::optional<TJsonArrayOutput> json;
+    if (args.Json)
+        json.emplace();
     int count = 0;
 
     const auto classify = [&](TFileMessage&& message) {
@@ -48,8 +50,8 @@ int Classify(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments&
         TMailInformation& mail = *account.Mails.Items(index);
         mail.New = true;
         core.Classifier().ClassifyMail(accountIndex, index, Stage::All, true);
-        if (args.Json) {
-            rows.append(MailOutput::ToJson(account.AccountName, mail, core.Options, message.File));
+        if (json) {
+            json->Add(MailOutput::ToJson(account.AccountName, mail, core.Options, message.File));
         } else {
             PrintOut(MailOutput::ToText(account.AccountName, mail, core.Options, message.File));
             std::fflush(stdout);
@@ -65,8 +67,8 @@ int Classify(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments&
     };
     const bool allRead = MessageFiles::ReadMessages(
         args.Paths, classify, [](const QString& error) { TTerminalUiPort::PrintError(error); });
-    if (args.Json)
-        PrintOut(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)));
+    if (json)
+        json->Finish();
     core.RemoveAccount(accountIndex + 1);
     port.SetStatusText(QStringLiteral("%1 Nachrichten bewertet").arg(count));
     return allRead ? ExitCode::Ok : ExitCode::Error;

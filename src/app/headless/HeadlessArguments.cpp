@@ -12,6 +12,18 @@ bool IsGlobalOption(const QString& name)
            name == QLatin1String("--yes") || name == QLatin1String("-y");
 }
 
+// Qt's own options of the window that take a value ("-platform offscreen").
+bool TakesQtValue(const QString& option)
+{
+    static const QStringList options = {
+        QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"),   QStringLiteral("-style"),              QStringLiteral("-stylesheet"),
+        QStringLiteral("-session"),  QStringLiteral("-display"),            QStringLiteral("-qwindowgeometry"),
+        QStringLiteral("-qwindowtitle"), QStringLiteral("-qwindowicon"),   QStringLiteral("-geometry"),
+        QStringLiteral("-title"),    QStringLiteral("-name")};
+    return options.contains(option);
+}
+
 bool ParseNumber(const QString& text, int low, int high, int* value)
 {
     bool ok = false;
@@ -31,11 +43,28 @@ bool IsHeadless(const QStringList& args)
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (arg.startsWith(QLatin1Char('-'))) {
-            if (HeadlessCommandTable::TakesValue(arg))
+            if (HeadlessCommandTable::TakesValue(arg) || TakesQtValue(arg))
                 ++i;
             continue;
         }
-        return HeadlessCommandTable::IsCommandWord(arg);
+        // Any word is a command; one that is none is refused by Parse, never started as the window.
+        return true;
+    }
+    return false;
+}
+
+bool IsUnknownCommand(const QStringList& args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--"))
+            return i + 1 < args.size() && !HeadlessCommandTable::IsCommandWord(args.at(i + 1));
+        if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
+            if (HeadlessCommandTable::TakesValue(arg) || TakesQtValue(arg))
+                ++i;
+            continue;
+        }
+        return !HeadlessCommandTable::IsCommandWord(arg);
     }
     return false;
 }

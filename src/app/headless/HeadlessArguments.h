@@ -52,8 +52,11 @@ struct THeadlessArguments
 
 namespace HeadlessArguments {
 
-// Whether the command line (without the program name) names a headless command.
+// Whether the command line (without the program name) holds a word besides options: a headless command,
+// or a word that Parse refuses as an unknown command.
 bool IsHeadless(const QStringList& args);
+// The first word is no command ("Pravon frobnicate"): the caller shows the usage.
+bool IsUnknownCommand(const QStringList& args);
 // False with a German error text; the caller ends with ExitCode::Usage.
 bool Parse(const QStringList& args, THeadlessArguments* out, QString* error);
 // The text of --help: the desktop program, every headless command, the exit codes.

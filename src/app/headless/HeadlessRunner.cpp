@@ -7,8 +7,11 @@
 #include "app/headless/TerminalUiPort.h"
 #include "core/PravonCore.h"
 #include "demo/DemoMailbox.h"
+#include "platform/TerminationSignals.h"
+#include "retrieval/CheckCycle.h"
 #include "storage/AccountFile.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <memory>
 
@@ -24,8 +27,17 @@ int RunHeadless(const THeadlessArguments& args)
     options.ReadOnly = args.DryRun;
     options.ArmTimers = false;
 
+    // The demo's temporary folder goes with the run also when the user ends it with Ctrl+C or a
+    // SIGTERM: the signal stops the check, and the run unwinds as after any stopped check.
+    TPravonCore* running = nullptr;
+    int signalled = 0;
     std::unique_ptr<TDemoMailbox> demo;
     if (args.Demo) {
+        OnTerminationSignals([&running, &signalled](int signal) {
+            signalled = signal;
+            if (running)
+                PressStop(*running);
+        });
         demo = std::make_unique<TDemoMailbox>();
         QString error;
         if (!demo->Start(&error)) {
@@ -36,6 +48,7 @@ int RunHeadless(const THeadlessArguments& args)
     }
 
     TPravonCore core(port);
+    running = &core;
     // A command-line run leaves the desktop's autostart entry to the desktop program.
     core.SettingsHooks.setAutostart = [](bool) { return true; };
     TInstanceLock lock;
@@ -57,10 +70,16 @@ int RunHeadless(const THeadlessArguments& args)
         break;
     }
 
-    const int rc = row->handler(core, port, args);
+    int rc = row->handler(core, port, args);
     if (args.DryRun)
         core.FAbort = true; // nothing of this run reaches the disk
-    SaveOnExit(core);
+    const QStringList failures = SaveOnExit(core);
+    for (const QString& failure : failures)
+        TTerminalUiPort::PrintError(failure);
+    if (!failures.isEmpty() && rc == ExitCode::Ok)
+        rc = ExitCode::Error;
     std::fflush(stdout);
-    return rc;
+    if (args.Demo)
+        QCoreApplication::processEvents(); // a signal that came during the last steps is still seen
+    return signalled ? 128 + signalled : rc;
 }

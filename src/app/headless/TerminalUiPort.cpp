@@ -2,6 +2,7 @@
 #include "app/headless/TerminalUiPort.h"
 
 #include "app/headless/SecretInput.h"
+#include "core/LogBook.h"
 #include "crypto/BurnString.h"
 
 #include <QCoreApplication>
@@ -62,9 +63,20 @@ QString TTerminalUiPort::PlainText(const QString& html)
     return text.trimmed();
 }
 
+QString TTerminalUiPort::ForTerminal(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n') || (u >= 0x7F && u <= 0x9F))
+            c = QLatin1Char('?');
+    }
+    return out;
+}
+
 void TTerminalUiPort::PrintError(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8() + '\n';
+    const QByteArray bytes = ForTerminal(text).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
 }
@@ -114,7 +126,8 @@ void TTerminalUiPort::AddMiniLog(const QString& caption, const QString& text, co
 
 void TTerminalUiPort::AddLogBookEntry(const QString& text, int imageIndex)
 {
-    (void)imageIndex;
+    if (imageIndex == LogBook::kImageError && text != QLatin1String("!FEHLER!"))
+        FLoggedErrors.append(text);
     Verbose(QStringLiteral("LogBuch: ") + text);
 }
 

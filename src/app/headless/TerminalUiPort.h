@@ -4,6 +4,8 @@
 #include "core/UiPort.h"
 
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 // The UI port of the headless mode: everything the user must know goes to standard error in German
 // (HTML reduced to text); status, progress and notices only with verbose. Questions take their default
@@ -34,8 +36,13 @@ public:
 
     // How many errors were shown (the exit code of a command that went on after one).
     int ErrorCount() const { return FErrors; }
-    // Prints a line on standard error.
+    // The error entries of the log book since the last call (a check that failed to connect or list).
+    QStringList TakeLoggedErrors() { return std::exchange(FLoggedErrors, {}); }
+    // Prints a line on standard error, as ForTerminal shows it.
     static void PrintError(const QString& text);
+    // Outside text (senders, subjects, server replies) must not drive the terminal: control characters
+    // other than tab and line feed (C0 with CR, DEL, C1) become "?".
+    static QString ForTerminal(const QString& text);
     // HTML of the program's messages as plain text: line breaks kept, tags dropped, entities decoded.
     static QString PlainText(const QString& html);
 
@@ -46,5 +53,6 @@ private:
     bool FAssumeYes;
     bool FPasswordsFromStdin;
     int FErrors = 0;
+    QStringList FLoggedErrors;
     QString FLastStatus;
 };
