@@ -30,6 +30,15 @@ const TDateCase kCases[] = {
     {"missing date", "XXX-1", "", "30.12.1899"},
     {"unrecognised date", "XXX-1", "kein Datum", "30.12.1899"},
     {"local time beyond the year 9999 is an error", "UTC0", "Fri, 31 Dec 9999 23:30:00 -0100", "ungültig"},
+    {"four-digit zone without sign is east of UTC", "UTC0", "Tue, 15 Dec 2026 23:37:59 0530",
+     "15.12.2026 18:07:59"},
+    {"zone without sign before a comment, no seconds", "UTC0", "15 Dec 2026 23:37 0530 (IST)",
+     "15.12.2026 18:07:00"},
+    {"asctime form keeps its trailing year", "UTC0", "Tue Dec 15 23:37:59 2026", "15.12.2026 23:37:59"},
+    {"two-digit year", "UTC0", "15 Dec 99 10:00:00 +0000", "15.12.1999 10:00:00"},
+    {"year before 1900 is unrecognised", "UTC0", "Fri, 15 Dec 1899 23:37:59 0530", "30.12.1899"},
+    {"four-digit year 0099 is unrecognised, not 1999", "UTC0", "Tue, 15 Dec 0099 10:00:00 +0000",
+     "30.12.1899"},
 };
 } // namespace
 
