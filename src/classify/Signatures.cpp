@@ -26,10 +26,12 @@ void TSignatureList::LoadFromLines(const QStringList& lines)
             continue;
         const QString pattern = line.left(eq).trimmed();
         const QString kind = line.mid(eq + 1);
-        const auto known = firstKind.constFind(pattern);
+        // Patterns match without case, so lines differing only in case are the same pattern.
+        const QString key = pattern.toCaseFolded();
+        const auto known = firstKind.constFind(key);
         const QString effective = known == firstKind.constEnd() ? kind : known.value();
         if (known == firstKind.constEnd())
-            firstKind.insert(pattern, kind);
+            firstKind.insert(key, kind);
         if (effective == QStringLiteral("S") || effective == QStringLiteral("V"))
             FEntries.push_back({line, pattern, effective.at(0)});
     }
@@ -43,7 +45,8 @@ bool TSignatureList::SaveToFile(const QString& path, QString* error) const
         bytes += line.toUtf8() + "\r\n";
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString());
+            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                         .arg(path, file.errorString());
         return false;
     }
     return true;
@@ -55,13 +58,15 @@ void TSignatureList::Clear()
     FEntries.clear();
 }
 
-const TSignatureList::Entry* TSignatureList::FindIn(const QString& text, QChar kind, const TContains& contains) const
+const TSignatureList::Entry* TSignatureList::FindIn(const QString& text, QChar kind,
+                                                    const TContains& contains) const
 {
     for (const Entry& entry : FEntries) {
         if (entry.kind != kind)
             continue;
-        const bool found = contains ? contains(text, entry.pattern)
-                                    : !entry.pattern.isEmpty() && text.contains(entry.pattern, Qt::CaseInsensitive);
+        const bool found =
+            contains ? contains(text, entry.pattern)
+                     : !entry.pattern.isEmpty() && text.contains(entry.pattern, Qt::CaseInsensitive);
         if (found)
             return &entry;
     }
@@ -77,9 +82,10 @@ QString MissingKeyDefault()
 
 QString ResetDefault()
 {
-    return QStringLiteral("*.com; *.pif; *.scr; *.bat; *.exe; *.vbs; *.hta; *.msc; *.msi; *.msp; *.mst;*.pcd;*.reg;"
-                          "*.sct;*.shs;*.shb;*.vb;*.vbe;*.wsc;*.wsf;*.wsh;*.ade;*.adp;*.bas;*.chm;*.cmd;*.cpl;"
-                          "*.hlp;*.inf;*.ins;*.isp;*.js;*.jse;*.lnk;*.ocx");
+    return QStringLiteral(
+        "*.com; *.pif; *.scr; *.bat; *.exe; *.vbs; *.hta; *.msc; *.msi; *.msp; *.mst;*.pcd;*.reg;"
+        "*.sct;*.shs;*.shb;*.vb;*.vbe;*.wsc;*.wsf;*.wsh;*.ade;*.adp;*.bas;*.chm;*.cmd;*.cpl;"
+        "*.hlp;*.inf;*.ins;*.isp;*.js;*.jse;*.lnk;*.ocx");
 }
 
 QStringList Split(const QString& patterns)

@@ -8,7 +8,8 @@
 
 // The suspicious-content signatures of "Dangerous.def": lines "pattern=kind". Kind "S" marks spam (it
 // counts as an external listing), "V" marks suspicious content. Other kinds and lines without "=" are
-// ignored; when several lines share a pattern, the first line's kind applies to all of them.
+// ignored; when several lines share a pattern (compared without case, as patterns match), the first
+// line's kind applies to all of them.
 class TSignatureList
 {
 public:
