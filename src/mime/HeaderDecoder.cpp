@@ -29,6 +29,15 @@ QString Unfold(const QString& raw)
     return out;
 }
 
+bool IsBlanks(QStringView text)
+{
+    for (QChar c : text) {
+        if (c != u' ' && c != u'\t')
+            return false;
+    }
+    return true;
+}
+
 int HexValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -102,8 +111,8 @@ QString DecodeHeaderValue(const QString& raw)
     QString out;
     out.reserve(value.size());
 
-    // Directly adjacent words of one charset are converted together, so a character split across two
-    // words still decodes.
+    // Adjacent words of one charset are converted together, so a character split across two words still
+    // decodes.
     QByteArray pendingBytes;
     QStringView pendingCharset;
     const auto flush = [&] {
@@ -114,23 +123,27 @@ QString DecodeHeaderValue(const QString& raw)
     };
 
     qsizetype i = 0;
+    bool afterWord = false; // the last thing read was a decoded encoded word
     while (i < value.size()) {
         const qsizetype start = value.indexOf(u"=?", i);
         TEncodedWord word;
         if (start < 0 || !ReadEncodedWord(value, start, &word)) {
             const qsizetype stop = start < 0 ? value.size() : start + 2;
-            if (stop > i)
-                flush();
+            flush();
             out.append(value.mid(i, stop - i));
+            afterWord = false;
             i = stop;
             continue;
         }
-        if (start > i) {
-            flush();
-            out.append(value.mid(i, start - i));
-        }
         const char16_t encoding = word.Encoding.unicode();
-        if (encoding == u'B' || encoding == u'b' || encoding == u'Q' || encoding == u'q') {
+        const bool decodable = encoding == u'B' || encoding == u'b' || encoding == u'Q' || encoding == u'q';
+        const QStringView between = value.mid(i, start - i);
+        // White space between two encoded words only separates them; it is not part of the text.
+        if (!between.isEmpty() && !(afterWord && decodable && IsBlanks(between))) {
+            flush();
+            out.append(between);
+        }
+        if (decodable) {
             const QByteArray bytes = (encoding == u'B' || encoding == u'b')
                                          ? QByteArray::fromBase64(word.Text.toLatin1())
                                          : DecodeQ(word.Text);
@@ -142,6 +155,7 @@ QString DecodeHeaderValue(const QString& raw)
             flush();
             out.append(word.Text);
         }
+        afterWord = decodable;
         i = word.End;
     }
     flush();
@@ -149,4 +163,30 @@ QString DecodeHeaderValue(const QString& raw)
     if (out.isEmpty())
         return raw;
     return out;
+}
+
+QString FoldedHeaderValue(const QStringList& lines, QStringView name, qsizetype maxFields)
+{
+    qsizetype fields = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (line.isEmpty())
+            break;
+        const bool continuation = line.at(0) == u' ' || line.at(0) == u'\t';
+        if (continuation && i > 0)
+            continue;
+        if (++fields > maxFields)
+            break;
+        const qsizetype colon = line.indexOf(u':');
+        if (colon <= 0 || QStringView(line).left(colon).trimmed().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        QString value = line.mid(colon + 1);
+        while (i + 1 < lines.size() && !lines.at(i + 1).isEmpty() &&
+               (lines.at(i + 1).at(0) == u' ' || lines.at(i + 1).at(0) == u'\t')) {
+            ++i;
+            value += QStringLiteral("\r\n") + lines.at(i);
+        }
+        return value.trimmed();
+    }
+    return QString();
 }

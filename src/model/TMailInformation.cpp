@@ -57,9 +57,11 @@ void TMailInformation::ParseLines()
     TCaptureVisitor capture(&Attachments);
     TMimeDecoder().Decode(buffer, capture);
 
-    From = DecodeHeaderValue(capture.Values.From);
-    MailTo = DecodeHeaderValue(capture.Values.To);
-    Subject = DecodeHeaderValue(capture.Values.Subject);
+    // The decoder's values come unfolded; decoding needs the line breaks to turn a fold into one blank.
+    const qsizetype fields = capture.HeaderLines.size();
+    From = DecodeHeaderValue(FoldedHeaderValue(RawMail, u"from", fields));
+    MailTo = DecodeHeaderValue(FoldedHeaderValue(RawMail, u"to", fields));
+    Subject = DecodeHeaderValue(FoldedHeaderValue(RawMail, u"subject", fields));
     Date = HeaderDateText(capture.Values.Date);
     Size = QString::number(buffer.size());
     FullHeader = capture.HeaderLines.isEmpty()

@@ -19,6 +19,7 @@
 #include "storage/AccountFile.h"
 #include "storage/IniFile.h"
 
+#include <QHash>
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,6 +96,18 @@ TEST(DemoMessagesTest, EveryShippedMessageParses)
     QString error;
     ASSERT_TRUE(DemoMessages::LoadFolder(kShippedFolder, &messages, &error)) << error.toStdString();
     EXPECT_GE(messages.size(), 3);
+    // Subjects folded over several encoded words; 05 splits "bestätigen" inside its umlaut.
+    const QHash<QByteArray, QString> folded = {
+        {"04-bibliothek-newsletter",
+         QStringLiteral("Newsletter Dezember: Lesungen und Öffnungszeiten zwischen den Jahren")},
+        {"05-phishing-bank",
+         QStringLiteral("Wichtig: Ihr Konto wurde gesperrt – bitte bestätigen Sie Ihre Daten")},
+        {"06-phishing-paket", QStringLiteral("📦 Ihre Sendung konnte nicht zugestellt werden!!!")},
+        {"09-lotto-gewinn", QStringLiteral("Gewinnbenachrichtigung: Sie haben 250.000 € gewonnen!!!")},
+        {"17-kredit-ohne-schufa", QStringLiteral("Kredit ohne Schufa – Sofortzusage bis 5.000 €!!!")},
+        {"19-turnverein-weihnachtsfeier",
+         QStringLiteral("Einladung zur Weihnachtsfeier – „Turnhalle wird Festsaal“")},
+    };
     for (const TDemoMessage& message : std::as_const(messages)) {
         SCOPED_TRACE(message.Uidl.constData());
         TMailInformation mail;
@@ -108,6 +121,8 @@ TEST(DemoMessagesTest, EveryShippedMessageParses)
         EXPECT_FALSE(mail.From.trimmed().isEmpty());
         EXPECT_FALSE(mail.FromAddress().isEmpty());
         EXPECT_FALSE(mail.Subject.trimmed().isEmpty());
+        if (folded.contains(message.Uidl))
+            EXPECT_EQ(mail.Subject, folded.value(message.Uidl));
         EXPECT_FALSE(mail.Date.trimmed().isEmpty());
         // Invented messages only: every address lies in a domain reserved for examples.
         const QString from = mail.FromAddress().toLower();

@@ -16,10 +16,18 @@ struct TDecodeCase
 const TDecodeCase kCases[] = {
     {"plain text stays", "Hallo Welt", "Hallo Welt"},
     {"q word with umlauts and underscore", "=?ISO-8859-1?Q?Gr=FC=DFe_aus_K=F6ln?=", "Grüße aus Köln"},
-    {"lower-case q and b letters", "=?utf-8?q?a=C3=A4?= =?utf-8?b?R3LDvMOfZQ==?=", "aä Grüße"},
-    {"blank between two encoded words is kept", "=?utf-8?Q?eins?= =?utf-8?Q?zwei?=", "eins zwei"},
-    {"several blanks between words are kept", "=?utf-8?Q?a?=   =?utf-8?Q?b?=", "a   b"},
-    {"koi8-r base64 words", "=?KOI8-R?B?8NLJ18XU?= =?koi8-r?B?zcnS?=", "Привет мир"},
+    {"lower-case q and b letters", "=?utf-8?q?a=C3=A4_?= =?utf-8?b?R3LDvMOfZQ==?=", "aä Grüße"},
+    {"blank between two encoded words is dropped", "=?utf-8?Q?eins?= =?utf-8?Q?zwei?=", "einszwei"},
+    {"blanks and tabs between words of two charsets are dropped",
+     "=?utf-8?Q?a?= \t =?iso-8859-1?Q?b?=", "ab"},
+    {"umlaut split across two folded words",
+     "=?utf-8?Q?bitte_best=C3?=\r\n =?utf-8?Q?=A4tigen?=", "bitte bestätigen"},
+    {"gb2312 character split across two words",
+     "=?GB2312?Q?=C4=E3=BA?= =?gb2312?Q?=C3=CA=C0=BD=E7?=", "你好世界"},
+    {"blank between a word and plain text stays",
+     "=?utf-8?Q?Gr=C3=BC=C3=9Fe?= aus =?utf-8?Q?K=C3=B6ln?=", "Grüße aus Köln"},
+    {"blank before a word of unknown encoding stays", "=?utf-8?Q?a?= =?utf-8?X?b?=", "a b"},
+    {"koi8-r base64 words", "=?KOI8-R?B?8NLJ18XUIA==?= =?koi8-r?B?zcnS?=", "Привет мир"},
     {"text around words", "Re: =?utf-8?B?R3LDvMOfZQ==?= von Anna", "Re: Grüße von Anna"},
     {"unknown encoding letter leaves the text undecoded", "=?utf-8?X?a=C3=A4_b?=", "a=C3=A4_b"},
     {"unknown charset falls back to utf-8 bytes", "=?x-nonsense?B?R3LDvMOfZQ==?=", "Grüße"},
@@ -56,7 +64,7 @@ TEST(DecodeHeaderValue, HugeValueStaysLinearAndKeepsItsTail)
     for (int i = 0; i < 200000; ++i)
         value += QStringLiteral("=?utf-8?Q?ab?= ");
     const QString decoded = DecodeHeaderValue(value);
-    EXPECT_TRUE(decoded.startsWith(QStringLiteral("ab ab ")));
+    EXPECT_TRUE(decoded.startsWith(QStringLiteral("ababab")));
     // The part beyond the decoding limit is kept as it stands.
     EXPECT_TRUE(decoded.endsWith(QStringLiteral("=?utf-8?Q?ab?= ")));
 }

@@ -40,6 +40,36 @@ TEST(ParseLines, DecodesFromSubjectAndTo)
     EXPECT_EQ(mail.FromName(), QStringLiteral("Привет"));
 }
 
+TEST(ParseLines, FoldedFromToAndSubject)
+{
+    struct TCase
+    {
+        const char* Name;
+        const char* Header;
+        QString TMailInformation::*Field;
+        const char* Expected;
+    } cases[] = {
+        {"fold with a tab is one blank", "Subject: Unser Angebot\n\tder Woche", &TMailInformation::Subject,
+         "Unser Angebot der Woche"},
+        {"umlaut split across words folded with a tab",
+         "Subject: =?utf-8?Q?best=C3?=\n\t=?utf-8?Q?=A4tigen?=", &TMailInformation::Subject, "bestätigen"},
+        {"from folded before the address", "From: Anna Becker\n\t<anna@example.org>", &TMailInformation::From,
+         "Anna Becker <anna@example.org>"},
+        {"to folded after a comma", "To: a@example.org,\n\tb@example.org", &TMailInformation::MailTo,
+         "a@example.org, b@example.org"},
+        {"value starting on the next line", "Subject:\n\tLeer davor", &TMailInformation::Subject,
+         "Leer davor"},
+        {"first of two, any case", "SUBJECT: eins\n zwei\nSubject: drei", &TMailInformation::Subject,
+         "eins zwei"},
+        {"a subject in the body is not taken", "From: a@example.org\n\nSubject: nein",
+         &TMailInformation::Subject, ""},
+    };
+    for (const TCase& c : cases) {
+        const TMailInformation mail = Parse(Lines(c.Header) + QStringList{QString(), QStringLiteral("body")});
+        EXPECT_EQ(mail.*c.Field, QString::fromUtf8(c.Expected)) << c.Name;
+    }
+}
+
 TEST(ParseLines, FillsEveryFieldOfAMultipartMessage)
 {
     TZoneOverride zone("XXX-1");
