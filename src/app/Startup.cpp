@@ -140,7 +140,8 @@ TDirectories DirectoriesFor(const QString& dataDir, const QString& programDir, c
     dirs.MacroDir = dirs.DataDir + QStringLiteral("Macros/");
     dirs.SoundDir = dirs.ProgramDir + QStringLiteral("Sound/");
     dirs.ProgramName = programName;
-    if (create && !QDir().mkpath(dirs.DataDir) && port) {
+    // A folder chosen by the user keeps its rights; one created here is private.
+    if (create && !MakePrivateFolder(dirs.DataDir, false) && port) {
         port->ShowError(QStringLiteral("Beenden Sie bitte die Anwendung. Sie benötigen Schreibrechte in %1")
                             .arg(dirs.DataDir));
     }

@@ -29,8 +29,12 @@ bool AppendToFile(const QString& logFile, const QString& text, QString* error)
     if (isNew)
         bytes += HeaderLine().toUtf8() + '\n';
     bytes += OneLine(text).toUtf8() + '\n';
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
+    // The log names senders and subjects: its user's alone, also when an older run left it readable.
+    const QFileDevice::Permissions privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!isNew && file.permissions() != privateMode)
+        file.setPermissions(privateMode);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, privateMode) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
         if (error)
             *error = QStringLiteral("Die Protokolldatei %1 kann nicht geschrieben werden: %2")
                          .arg(logFile, file.errorString());

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace {
 QString OldDataPath(const TDirectories& dirs, const QString& dataPath)
@@ -38,7 +39,7 @@ TDirectories ResolveDirectories(const QString& programDir, const QString& appDat
     dirs.MacroDir = dirs.DataDir + QStringLiteral("Macros/");
     dirs.SoundDir = dirs.ProgramDir + QStringLiteral("Sound/");
 
-    if (!QDir().mkpath(dirs.DataDir) && port) {
+    if (!MakePrivateFolder(dirs.DataDir, true) && port) {
         port->ShowError(QStringLiteral("Beenden Sie bitte die Anwendung. Sie benötigen Schreibrechte in %1")
                             .arg(dirs.DataDir));
     }
@@ -70,7 +71,7 @@ void DeleteOldFile(const TDirectories& dirs, const QString& dataPath)
 
 bool EnsureWritableFolder(const QString& folder, TUiPort* port)
 {
-    if (QDir().mkpath(folder) && QFileInfo(folder).isWritable())
+    if (MakePrivateFolder(folder, true) && QFileInfo(folder).isWritable())
         return true;
     if (port) {
         port->ShowError(
@@ -78,4 +79,18 @@ bool EnsureWritableFolder(const QString& folder, TUiPort* port)
             folder);
     }
     return false;
+}
+
+bool MakePrivateFolder(const QString& folder, bool tightenExisting)
+{
+    const QString path = QDir::cleanPath(folder);
+    const bool existed = QFileInfo(path).isDir();
+    if (!existed && !QDir().mkpath(path))
+        return false;
+    if (existed && !tightenExisting)
+        return true;
+    // The folder holds mail and credentials; chmod because mkdir's mode is cut by the umask. A folder
+    // on a file system without modes (or not ours) keeps what it has.
+    ::chmod(QFile::encodeName(path).constData(), S_IRWXU);
+    return true;
 }

@@ -42,3 +42,6 @@ bool MigrateOldFile(const TDirectories& dirs, const QString& dataPath);
 void DeleteOldFile(const TDirectories& dirs, const QString& dataPath);
 // Creates a folder with its parents; when that fails, the write-rights message names it.
 bool EnsureWritableFolder(const QString& folder, TUiPort* port);
+// Creates folder (and missing parents) so that only its owner can enter it, whatever the umask; with
+// tightenExisting a folder that is already there loses its group and other rights as well.
+bool MakePrivateFolder(const QString& folder, bool tightenExisting);

@@ -48,6 +48,23 @@ bool HasPasswordKeys(const TIniFile& ini)
            ini.ValueExists(SecuritySection(), kSalt) && ini.ValueExists(SecuritySection(), kChecksum);
 }
 
+// A live file the program wrote always ends with a line break and holds "Base" "NumAccounts"; an empty,
+// cut or foreign file must not read as "no accounts", or the next save would replace it.
+bool LooksWhole(const QString& path, const TIniFile& ini)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.read(TIniFile::kMaxFileSize + 1);
+    if (content.trimmed().isEmpty() || !content.endsWith('\n'))
+        return false;
+    bool ok = false;
+    const int count = ini.ReadString(BaseSection(), NumAccountsKey()).toInt(&ok);
+    return ok && count >= 0;
+}
+
 QString Joined(const QString& first, const QString& second)
 {
     return first.isEmpty() ? second : first + QStringLiteral("<br><br>") + second;
@@ -238,6 +255,9 @@ bool TAccountFile::LoadAccounts(int index, TAccountList& accounts)
         }
     }
 
+    // After the key checks, whose own messages say more.
+    if (!LooksWhole(live, ini))
+        return Fail(AccountFileFailure::Unreadable, InvalidFileText(live));
     accounts.clear();
     for (int i = 1; i <= count;) {
         auto account = std::make_unique<TAccount>();
@@ -250,6 +270,8 @@ bool TAccountFile::LoadAccounts(int index, TAccountList& accounts)
             FPort.Hooks.accountLoaded(i, *accounts.back());
         ++i;
     }
+    if (QFile::exists(live) && accounts.empty() && ini.ReadInteger(BaseSection(), NumAccountsKey(), 0) > 0)
+        return Fail(AccountFileFailure::Unreadable, InvalidFileText(live)); // accounts announced, none there
     Changed();
     return count > 0;
 }
@@ -304,13 +326,15 @@ void TAccountFile::SaveAccounts(int index, const TAccountList& accounts)
     const bool saved = ini.Save(&error);
     Changed();
 
-    if (!onCopy) {
-        if (!saved)
-            ShowError(error);
+    if (!saved) {
+        // The live file stays as it was.
+        if (onCopy)
+            QFile::remove(temporary);
+        ShowError(error);
         return;
     }
-    if (!saved)
-        QFile::remove(temporary);
+    if (!onCopy)
+        return;
     const qint64 size = QFileInfo(temporary).size();
     if (!SafeReplaceFile(live, temporary, SafetyFile(), size > 0 || count == 0, FSettings.Replace))
         ShowError(SaveFailedText(temporary));

@@ -2,10 +2,9 @@
 #include "storage/IniFile.h"
 
 #include "core/TextCodec.h"
+#include "storage/CompleteFile.h"
 
 #include <QFile>
-#include <QFileDevice>
-#include <QSaveFile>
 
 namespace {
 bool IsComment(const QString& trimmed)
@@ -43,7 +42,8 @@ bool TIniFile::Load(QString* error)
     }
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(FFileName, file.errorString());
+            *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
+                         .arg(FFileName, file.errorString());
         return false;
     }
     // A file may grow between the size check and the read: never read more than the bound.
@@ -98,21 +98,27 @@ QByteArray TIniFile::ToBytes() const
 
 bool TIniFile::Save(QString* error) const
 {
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!FRefused.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(FFileName, file.errorString());
+            *error = QStringLiteral("Die Datei %1 wird nicht geschrieben: %2").arg(FFileName, FRefused);
         return false;
     }
-    if (FPrivate)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(ToBytes());
-    if (!file.commit()) {
+    QString reason;
+    if (!WriteCompleteFile(FFileName, ToBytes(), &reason)) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(FFileName, file.errorString());
+            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(FFileName, reason);
         return false;
     }
     FModified = false;
+    return true;
+}
+
+bool TIniFile::IsWritableText(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            return false;
+    }
     return true;
 }
 
@@ -198,6 +204,17 @@ double TIniFile::ReadFloat(const QString& section, const QString& key, double de
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
+    // A line break would start a line of its own on the next load: a section or key the caller never
+    // wrote. Such a write is refused and the file is not saved.
+    if (!IsWritableText(section) || !IsWritableText(key) || !IsWritableText(value)) {
+        if (FRefused.isEmpty())
+            FRefused = QStringLiteral("Der Wert für %1 enthält einen Zeilenumbruch oder ein Nullzeichen.")
+                           .arg(QString(key)
+                                    .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                                    .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                                    .remove(QChar(0)));
+        return;
+    }
     Section* s = FindSection(section);
     if (!s) {
         FSections.push_back({section, {}});
@@ -307,6 +324,7 @@ void TIniFile::DeleteKey(const QString& section, const QString& key)
 
 void TIniFile::Clear()
 {
+    FRefused.clear();
     FPreamble.clear();
     FSections.clear();
     FModified = false;

@@ -7,7 +7,9 @@
 
 // A Windows INI text held in memory: section and key names compared without regard to case, values
 // trimmed, ";" lines ignored, Booleans written "1"/"0" and read as integers. Lines the program did not
-// write stay where they were when the file is saved again. Save() replaces the file atomically.
+// write stay where they were when the file is saved again. Save() replaces the file atomically and only
+// when it was written whole; the file is readable by its owner only. A section, key or value holding CR,
+// LF or NUL is never written: the write is refused and Save() fails with the reason.
 class TIniFile
 {
 public:
@@ -20,12 +22,13 @@ public:
     bool Load(QString* error = nullptr);
     // Parses INI text (UTF-8, lines that are not valid UTF-8 read as Windows-1252).
     void LoadFromBytes(const QByteArray& content);
-    // Writes the whole text atomically. With privateFile the file is created readable by its owner only.
+    // Writes the whole text atomically; false with the reason after a refused write (see WriteString).
     bool Save(QString* error = nullptr) const;
     QByteArray ToBytes() const;
 
     QString FileName() const { return FFileName; }
     void SetFileName(const QString& fileName) { FFileName = fileName; }
+    // Every file is written private now; kept for the callers that asked for it.
     void SetPrivate(bool privateFile) { FPrivate = privateFile; }
     bool IsModified() const { return FModified; }
 
@@ -35,7 +38,12 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
     double ReadFloat(const QString& section, const QString& key, double defaultValue) const;
 
+    // Refused (nothing written, Save() fails) when section, key or value holds CR, LF or NUL.
     void WriteString(const QString& section, const QString& key, const QString& value);
+    // Whether text may stand in a section name, key or value.
+    static bool IsWritableText(const QString& text);
+    // Why a write was refused since the last Load or Clear; empty when none was.
+    QString RefusedWrite() const { return FRefused; }
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
 
@@ -53,8 +61,8 @@ public:
 private:
     struct Section
     {
-        QString name;       // as first written
-        QStringList lines;  // raw lines below the header
+        QString name;      // as first written
+        QStringList lines; // raw lines below the header
     };
 
     const Section* FindSection(const QString& section) const;
@@ -66,5 +74,6 @@ private:
     QStringList FPreamble; // lines before the first section
     std::vector<Section> FSections;
     bool FPrivate = false;
+    QString FRefused;
     mutable bool FModified = false;
 };

@@ -5,12 +5,13 @@
 #include "core/TextCodec.h"
 #include "core/UiPort.h"
 #include "mime/MailParser.h"
+#include "platform/Directories.h"
+#include "storage/CompleteFile.h"
 #include "storage/IniFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -59,36 +60,37 @@ QString TLocalMailStore::CopyFileName(const QDateTime& when)
 
 bool TLocalMailStore::SaveCopy(const QList<QByteArray>& lines, QString* fileName, QString* error)
 {
-    if (!QDir().mkpath(FCopyDir)) {
+    if (!MakePrivateFolder(FCopyDir, true)) {
         if (error)
             *error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(FCopyDir);
         return false;
-    }
-    // Two copies in the same millisecond must not share a file: the first one's message is already gone
-    // from the server.
-    QDateTime when = Now();
-    QString name = CopyFileName(when);
-    while (QFileInfo::exists(FCopyDir + name)) {
-        when = when.addMSecs(1);
-        name = CopyFileName(when);
     }
     QByteArray content;
     for (const QByteArray& line : lines) {
         content += line;
         content += "\r\n";
     }
-    // QSaveFile writes beside the target, flushes to the disk and renames: the copy is complete on the
-    // disk before the caller sends the deletion.
-    QSaveFile file(FCopyDir + name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    // Two copies in the same millisecond must not share a file: the first one's message is already gone
+    // from the server. The copy is written whole and flushed before the caller sends the deletion.
+    QDateTime when = Now();
+    for (;;) {
+        const QString name = CopyFileName(when);
+        when = when.addMSecs(1);
+        if (QFileInfo::exists(FCopyDir + name))
+            continue;
+        QString failure;
+        if (WriteCompleteFile(FCopyDir + name, content, &failure, true)) {
+            if (fileName)
+                *fileName = name;
+            return true;
+        }
+        if (QFileInfo::exists(FCopyDir + name))
+            continue; // taken in the meantime
         if (error)
             *error = QStringLiteral("Die lokale Kopie %1 kann nicht gespeichert werden: %2")
-                         .arg(FCopyDir + name, file.errorString());
+                         .arg(FCopyDir + name, failure);
         return false;
     }
-    if (fileName)
-        *fileName = name;
-    return true;
 }
 
 bool TLocalMailStore::PrepareLocalMailDictionary()
@@ -311,11 +313,10 @@ bool TLocalMailStore::SaveCopyAs(const QString& path, const QString& target, QSt
     }
     if (content.endsWith('\n'))
         out.chop(2); // the split left an empty last piece
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
+    QString reason;
+    if (!WriteCompleteFile(target, out, &reason)) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                         .arg(target, file.errorString());
+            *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(target, reason);
         return false;
     }
     return true;

@@ -38,8 +38,11 @@ bool SafeReplaceFile(const QString& target, const QString& temporary, const QStr
     // Moving the old file aside and copying the new one in would leave a damaged or missing target if the
     // program died in between; a rename over the target is atomic, so the old content is never at risk.
     QFile::remove(safetyCopy);
-    bool replaced =
-        copy(temporary, safetyCopy) && QFileInfo(safetyCopy).size() == size && SyncPath(safetyCopy) &&
+    bool replaced = copy(temporary, safetyCopy) && QFileInfo(safetyCopy).size() == size;
+    if (replaced) // the program's files are its user's alone, whatever the umask gave the temporary file
+        QFile::setPermissions(safetyCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    replaced =
+        replaced && SyncPath(safetyCopy) &&
         std::rename(QFile::encodeName(safetyCopy).constData(), QFile::encodeName(target).constData()) == 0;
     if (replaced && options.SyncToDisk)
         SyncPath(QFileInfo(target).absolutePath());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AccountFiles.h"
 #include "Dovecot.h"
+#include "FileFaults.h"
 #include "HeadlessFixture.h"
 #include "PrintTo.h"
 #include "RecordingUiPort.h"
@@ -184,4 +185,65 @@ TEST_F(HeadlessTest, CheckAgainstDovecotWithMasterPasswordOnStandardInput)
     const QJsonArray left = after.Json();
     EXPECT_EQ(left.size(), 3 - spam);
     EXPECT_EQ(left.at(0).toObject().value(QStringLiteral("uid")).toString(), TDovecot::MessageUidl(1));
+}
+
+// A full disk during "--delete-spam": the copy fails and nothing is deleted.
+TEST_F(HeadlessTest, DeleteSpamWithoutRoomForTheCopyDeletesNothing)
+{
+    QString reason;
+    TDovecot* server = TDovecot::Shared(&reason);
+    if (!server)
+        GTEST_SKIP() << reason.toStdString();
+    const QString user = QStringLiteral("headless-full-disk");
+    QByteArray spam = ReadDemo(QStringLiteral("07-pill-spam.eml"));
+    const QByteArray body = spam.mid(spam.indexOf("\n\n") + 2);
+    while (spam.size() < 512 * 1024)
+        spam += body;
+    ASSERT_TRUE(server->FillMailbox(
+        user, {ReadDemo(QStringLiteral("01-anna-becker-weihnachtsmarkt.eml")), spam}, &reason))
+        << reason.toStdString();
+    QDir().mkpath(DataDir());
+    dir.Write(
+        QStringLiteral("data/Pravon.ini"),
+        "[Blacklisted]\r\nActivated=0\r\n[Options]\r\nCheckOnline=0\r\nFilterLevel=3\r\nKillSecure=1\r\n");
+    {
+        TAccountFile::TAccountList accounts;
+        accounts.push_back(std::make_unique<TAccount>());
+        TAccount& account = *accounts.back();
+        account.AccountName = QStringLiteral("Dovecot");
+        account.Pop3Server = QStringLiteral("127.0.0.1");
+        account.Pop3Port = QString::number(server->PlainPort());
+        account.AuthType = TAuthType::UserPass;
+        account.Login = user;
+        account.Password = TDovecot::Password();
+        account.Enabled = true;
+        ASSERT_TRUE(WriteProtectedAccountFile(Data(QStringLiteral("Pravon.acc")), QStringLiteral("Master-1"),
+                                              accounts));
+    }
+    const QStringList checkJson = {QStringLiteral("check"), QStringLiteral("--json"),
+                                   QStringLiteral("--password-stdin")};
+    const THeadlessRun first = Run(checkJson, "Master-1\n");
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    ASSERT_EQ(first.Json().size(), 2);
+    ASSERT_TRUE(first.Json().at(1).toObject().value(QStringLiteral("spam")).toBool());
+
+    // Room for every file the program keeps, not for the copy of the large message.
+    qint64 largest = 0;
+    for (const QFileInfo& info : QDir(DataDir()).entryInfoList(QDir::Files))
+        largest = std::max(largest, info.size());
+    const rlim_t limit = static_cast<rlim_t>(largest + 16 * 1024);
+    ASSERT_LT(limit, static_cast<rlim_t>(spam.size()));
+    THeadlessRun deleting;
+    {
+        const TFileSizeLimit fullDisk(limit); // the program inherits it
+        deleting = Run(
+            {QStringLiteral("check"), QStringLiteral("--delete-spam"), QStringLiteral("--password-stdin")},
+            "Master-1\n");
+    }
+    EXPECT_TRUE(deleting.err.contains("0 Nachrichten gelöscht.")) << deleting.err.toStdString();
+    EXPECT_TRUE(QDir(Data(QStringLiteral("MailDB"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFile::exists(Data(QStringLiteral("Pravon.dic"))));
+    const THeadlessRun after = Run(checkJson, "Master-1\n");
+    ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+    EXPECT_EQ(after.Json().size(), 2); // both messages are still on the server
 }

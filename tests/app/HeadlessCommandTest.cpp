@@ -315,3 +315,52 @@ TEST_F(HeadlessTest, RefusedWhileAnotherRunHoldsTheDataFolder)
     EXPECT_TRUE(QString::fromUtf8(run.err).contains(QStringLiteral("läuft bereits")));
     EXPECT_TRUE(FolderSnapshot(DataDir()).isEmpty());
 }
+
+TEST_F(HeadlessTest, ADamagedAccountFileEndsTheRunAndStaysAsItIs)
+{
+    const QStringList add = {QStringLiteral("accounts"),
+                             QStringLiteral("add"),
+                             QStringLiteral("Neu"),
+                             QStringLiteral("--server"),
+                             QStringLiteral("pop.example.org"),
+                             QStringLiteral("--login"),
+                             QStringLiteral("neu"),
+                             QStringLiteral("--password-stdin")};
+    const QByteArray files[] = {"", "Das ist keine Kontodatei.\n",
+                                "[Security]\r\nVersion=300\r\nType=0\r\nEncryptedMas"};
+    for (const QByteArray& damaged : files) {
+        dir.Write(QStringLiteral("data/Pravon.acc"), damaged);
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("accounts"), QStringLiteral("list")}, add}) {
+            SCOPED_TRACE((args.join(QLatin1Char(' ')) + QStringLiteral(" on ") + QString::fromUtf8(damaged))
+                             .toStdString());
+            const THeadlessRun run = Run(args, "geheim\n");
+            EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+            EXPECT_TRUE(QString::fromUtf8(run.err).contains(QStringLiteral("ist ungültig!")))
+                << run.err.toStdString();
+            EXPECT_EQ(dir.Read(QStringLiteral("data/Pravon.acc")), damaged);
+        }
+    }
+}
+
+TEST_F(HeadlessTest, AccountValuesWithALineBreakAreRefused)
+{
+    const QString forged = QStringLiteral("e\n[Base]\nNumAccounts=0");
+    const QStringList base = {QStringLiteral("accounts"), QStringLiteral("add")};
+    const QList<QStringList> calls = {
+        base + QStringList{forged, QStringLiteral("--server"), QStringLiteral("pop.example.org"),
+                           QStringLiteral("--login"), QStringLiteral("anna")},
+        base + QStringList{QStringLiteral("Privat"), QStringLiteral("--server"),
+                           QStringLiteral("pop\r.example.org"), QStringLiteral("--login"),
+                           QStringLiteral("anna")},
+        base + QStringList{QStringLiteral("Privat"), QStringLiteral("--server"),
+                           QStringLiteral("pop.example.org"), QStringLiteral("--login"), forged},
+    };
+    for (const QStringList& call : calls) {
+        const THeadlessRun run = Run(call + QStringList{QStringLiteral("--password-stdin")}, "geheim\n");
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(run.err).contains(QStringLiteral("Zeilenumbruch")))
+            << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(Data(QStringLiteral("Pravon.acc"))));
+    }
+}

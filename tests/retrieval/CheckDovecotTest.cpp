@@ -3,6 +3,7 @@
 // afterwards, "STOP", another client changing the mailbox, deletions and local copies.
 #include "CheckFixture.h"
 #include "Dovecot.h"
+#include "FileFaults.h"
 #include "retrieval/Deletion.h"
 #include "storage/IniFile.h"
 
@@ -362,6 +363,35 @@ TEST_F(CheckDovecot, FoeIsDeletedAtTheEndOfTheCheckWithALocalCopy)
     // The quick re-check after the deletion found the mailbox in step.
     EXPECT_EQ(F.SentStartingWith(QStringLiteral("UIDL")).size(), 3);
     EXPECT_TRUE(F.core.FPendingDeletes.empty());
+    F.ExpectIdle();
+}
+
+TEST_F(CheckDovecot, NoDeletionWithoutACompleteCopy)
+{
+    F.core.Options.KillSecure = true;
+    Fill({MakeMessage(1, QStringLiteral("eins")),
+          MakeMessage(2, QStringLiteral("gross"), QStringLiteral("anna@example.org"), 80)});
+    ASSERT_EQ(CheckAccount(F.core, 1, true), 2);
+    F.ClearTrace();
+    F.port.log.clear();
+
+    TDeleteResult result;
+    {
+        const TFileSizeLimit fullDisk(1024); // the message is larger
+        result = DeleteMessages(F.core, 1, {2}, false);
+    }
+
+    EXPECT_FALSE(result.Ok);
+    EXPECT_TRUE(result.Error.contains(QStringLiteral("261214090503007.eml"))) << result.Error.toStdString();
+    EXPECT_EQ(result.Deleted, 0);
+    EXPECT_TRUE(F.SentStartingWith(QStringLiteral("RETR")).size() == 1);
+    EXPECT_TRUE(F.SentStartingWith(QStringLiteral("DELE")).isEmpty());
+    EXPECT_EQ(ServerMessages(), (QList<int>{1, 2}));
+    EXPECT_EQ(F.Subjects(), (QStringList{QStringLiteral("eins"), QStringLiteral("gross")}));
+    EXPECT_TRUE(QDir(F.core.Dirs.LocalCopyDir).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFile::exists(F.core.Dirs.DataDir + QStringLiteral("Pravon.dic")));
+    EXPECT_TRUE(F.port.log.join(QLatin1Char('\n')).contains(result.Error))
+        << F.port.log.join(QLatin1Char('\n')).toStdString();
     F.ExpectIdle();
 }
 

@@ -231,7 +231,7 @@ TEST_F(AccountFileTest, TypeThreeLiveFileReadsLikeTypeOne)
     EXPECT_EQ(accounts[0]->Password, QStringLiteral("Gehé1m"));
 }
 
-TEST_F(AccountFileTest, EmptyOrMissingFileLoadsNothing)
+TEST_F(AccountFileTest, MissingFileLoadsNothing)
 {
     TAccountFile::TAccountList accounts;
     auto file = MakeFile();
@@ -337,6 +337,80 @@ TEST_F(AccountFileTest, InterruptedSaveLeavesOldOrNewFile)
                           .arg(file.TemporaryFile()));
         }
     }
+}
+
+TEST_F(AccountFileTest, DamagedFilesAreRefusedAndKeptAsTheyAre)
+{
+    MakeFile()->SaveAccounts(-1, TwoAccounts());
+    const QByteArray whole = dir.Read(QStringLiteral("Pravon.acc"));
+    const qsizetype base = whole.indexOf("[Base]");
+    ASSERT_GT(base, 0);
+    QByteArray garbage;
+    for (int i = 0; i < 600; ++i)
+        garbage += static_cast<char>((i * 167 + 13) % 256);
+    struct Row
+    {
+        const char* name;
+        QByteArray content;
+    } rows[] = {
+        {"empty", ""},
+        {"blank_lines", "\r\n\r\n  \r\n"},
+        {"cut_in_a_line", whole.left(whole.size() - 3)},
+        {"cut_before_base", whole.left(base)},
+        {"cut_after_base", whole.left(whole.indexOf('\n', base + 6) + 1)},
+        {"garbage", garbage},
+        {"garbage_text", "Das ist keine Kontodatei.\n"},
+        {"header_without_num_accounts", "[Security]\nVersion=300\nType=1\n[Base]\n"},
+        {"num_accounts_no_number", "[Security]\nVersion=300\nType=1\n[Base]\nNumAccounts=zwei\n"},
+        {"num_accounts_negative", "[Base]\nNumAccounts=-1\n"},
+        {"accounts_announced_none_there", "[Security]\nVersion=300\nType=1\n[Base]\nNumAccounts=2\n"},
+    };
+    const QString invalid =
+        QStringLiteral("Die Datei %1 ist ungültig! Bitte beenden Sie Pravon, löschen die Datei "
+                       "und starten anschließend Pravon wieder neu!")
+            .arg(Live());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        port.dialogs.clear();
+        dir.Write(QStringLiteral("Pravon.acc"), row.content);
+        TAccountFile::TAccountList accounts;
+        auto file = MakeFile(TAccountFileMode::PortablePlain);
+        EXPECT_FALSE(file->LoadAccounts(-1, accounts));
+        EXPECT_EQ(file->FailureCode(), AccountFileFailure::Unreadable);
+        ASSERT_EQ(port.dialogs.size(), 1u);
+        EXPECT_EQ(port.dialogs[0].Message, invalid);
+        EXPECT_EQ(dir.Read(QStringLiteral("Pravon.acc")), row.content);
+    }
+
+    // The file as written, and one of the previous version without key information, still load.
+    dir.Write(QStringLiteral("Pravon.acc"), whole);
+    TAccountFile::TAccountList accounts;
+    EXPECT_TRUE(MakeFile()->LoadAccounts(-1, accounts));
+    dir.Write(QStringLiteral("Pravon.acc"), "[Base]\r\nNumAccounts=0\r\n");
+    auto file = MakeFile();
+    EXPECT_FALSE(file->LoadAccounts(-1, accounts));
+    EXPECT_EQ(file->FailureCode(), AccountFileFailure::None);
+}
+
+TEST_F(AccountFileTest, AForgedLineInANameIsNeverSaved)
+{
+    auto file = MakeFile();
+    auto accounts = TwoAccounts();
+    file->SaveAccounts(-1, accounts);
+    const QByteArray before = dir.Read(QStringLiteral("Pravon.acc"));
+    port.dialogs.clear();
+    accounts[1]->AccountName = QStringLiteral("e\n[Base]\nNumAccounts=0");
+    file->SaveAccounts(-1, accounts);
+    EXPECT_EQ(dir.Read(QStringLiteral("Pravon.acc")), before);
+    EXPECT_FALSE(QFile::exists(file->TemporaryFile()));
+    ASSERT_EQ(port.dialogs.size(), 1u);
+    EXPECT_TRUE(port.dialogs[0].Message.contains(QStringLiteral("Zeilenumbruch")))
+        << port.dialogs[0].Message.toStdString();
+
+    // A new file is not created either.
+    QFile::remove(Live());
+    MakeFile()->SaveAccounts(-1, accounts);
+    EXPECT_FALSE(QFile::exists(Live()));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "crypto/BurnString.h"
 #include "retrieval/Pop3Settings.h"
 #include "storage/AccountFile.h"
+#include "storage/IniFile.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -108,6 +109,15 @@ int ListAccounts(TPravonCore& core, TTerminalUiPort& /*port*/, const THeadlessAr
 
 int AddAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args)
 {
+    // These values are stored as lines of the account file: a line break would forge further lines.
+    for (const QString* value : {&args.Account, &args.Login, &args.Server}) {
+        if (!TIniFile::IsWritableText(*value)) {
+            TTerminalUiPort::PrintError(QStringLiteral(
+                "Name, Benutzername und Server eines Kontos dürfen keinen Zeilenumbruch und kein Nullzeichen "
+                "enthalten."));
+            return ExitCode::Usage;
+        }
+    }
     if (FindAccountByName(core, args.Account) > 0) {
         TTerminalUiPort::PrintError(
             QStringLiteral("Ein Konto mit dem Namen %1 gibt es bereits.").arg(args.Account));
