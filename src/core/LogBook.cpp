@@ -47,8 +47,9 @@ bool AppendToFile(const QString& logFile, const QString& text, QString* error)
 bool WriteLog(TUiPort& port, const QString& logFile, const QString& text, int imageIndex, int kind,
               bool extraLine, const QString& extraText, QString* error)
 {
-    if (!logFile.isEmpty() && !AppendToFile(logFile, text, error))
-        return false;
+    // The entry reaches the log book also when the file cannot take it (a full disk): that is when the
+    // user must see errors most.
+    const bool written = logFile.isEmpty() || AppendToFile(logFile, text, error);
     if (kind == Warning)
         port.AddLogBookEntry(QStringLiteral("!WARNUNG!"), kImageWarning);
     else if (kind == Error)
@@ -56,7 +57,7 @@ bool WriteLog(TUiPort& port, const QString& logFile, const QString& text, int im
     port.AddLogBookEntry(text, imageIndex);
     if (extraLine)
         port.AddLogBookEntry(extraText, kImageExtra);
-    return true;
+    return written;
 }
 
 } // namespace LogBook

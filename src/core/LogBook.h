@@ -25,7 +25,7 @@ QString HeaderLine();
 // Appends text as one line to logFile (created with the header line when missing; empty logFile: no
 // file), then adds the entries to the log book: a warning or error marker, the text above it and the extra
 // text on top. Line breaks inside the text become blanks, so one entry stays one line. When the file
-// cannot be written nothing reaches the log book and error says why.
+// cannot be written the log book still gets the entries; the result is false and error says why.
 bool WriteLog(TUiPort& port, const QString& logFile, const QString& text, int imageIndex, int kind = Plain,
               bool extraLine = false, const QString& extraText = {}, QString* error = nullptr);
 

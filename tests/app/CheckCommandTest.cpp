@@ -240,7 +240,9 @@ TEST_F(HeadlessTest, DeleteSpamWithoutRoomForTheCopyDeletesNothing)
             {QStringLiteral("check"), QStringLiteral("--delete-spam"), QStringLiteral("--password-stdin")},
             "Master-1\n");
     }
+    EXPECT_EQ(deleting.exitCode, 1) << deleting.err.toStdString();
     EXPECT_TRUE(deleting.err.contains("0 Nachrichten gelöscht.")) << deleting.err.toStdString();
+    EXPECT_TRUE(deleting.err.contains("kann nicht gespeichert werden")) << deleting.err.toStdString();
     EXPECT_TRUE(QDir(Data(QStringLiteral("MailDB"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(QFile::exists(Data(QStringLiteral("Pravon.dic"))));
     const THeadlessRun after = Run(checkJson, "Master-1\n");

@@ -46,5 +46,6 @@ TEST(LogBook, UnwritableFileFailsBeforeTheLogBook)
     EXPECT_FALSE(
         LogBook::WriteLog(port, logFile, QStringLiteral("eins"), 14, LogBook::Plain, false, {}, &error));
     EXPECT_TRUE(error.contains(logFile)) << error.toStdString();
-    EXPECT_TRUE(port.log.isEmpty());
+    // The page still shows it: an error on a full disk must not vanish with the file.
+    EXPECT_TRUE(port.Saw(QStringLiteral("eins"))) << port.log.join(QLatin1Char('|')).toStdString();
 }

@@ -119,11 +119,18 @@ int Check(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& ar
         const int before = WaitingCount(core);
         TMailRows mailRows = MailRowsFromAccounts(core);
         const int errors = port.ErrorCount();
+        port.TakeLoggedErrors();
         DeleteSpam(core, mailRows);
+        // A message that could not be deleted (its copy did not fit, the server refused) is logged.
+        const QStringList deletionErrors = port.TakeLoggedErrors();
+        if (!args.Verbose) {
+            for (const QString& error : deletionErrors)
+                TTerminalUiPort::PrintError(TTerminalUiPort::PlainText(error));
+        }
         core.Options.DeleteComfirm = confirm;
         const int deleted = before - WaitingCount(core);
         TTerminalUiPort::PrintError(QStringLiteral("%1 Nachrichten gelöscht.").arg(deleted));
-        failed = failed || port.ErrorCount() != errors;
+        failed = failed || port.ErrorCount() != errors || !deletionErrors.isEmpty();
     }
     return failed ? ExitCode::Error : ExitCode::Ok;
 }
