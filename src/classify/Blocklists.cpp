@@ -20,7 +20,8 @@ bool LoadBlocklistServers(const QString& path, TOptions& options, QString* error
 
 bool AnyZoneTicked(const QVector<TBlocklistServer>& zones)
 {
-    return std::any_of(zones.cbegin(), zones.cend(), [](const TBlocklistServer& zone) { return zone.Ticked; });
+    return std::any_of(zones.cbegin(), zones.cend(),
+                       [](const TBlocklistServer& zone) { return zone.Ticked; });
 }
 
 QStringList ExtractIPAddresses(const QString& headerText)
@@ -72,12 +73,16 @@ TBlocklistChecker::TBlocklistChecker(const TDnsResolver& resolver, std::function
 
 QString TBlocklistChecker::CheckHeader(const QString& fullHeader, const QVector<TBlocklistServer>& zones)
 {
+    // Each lookup pumps events, and a zone removed meanwhile must not free the list walked here: a copy
+    // keeps the zones as they were when the message was taken up.
+    const QVector<TBlocklistServer> snapshot = zones;
     for (const QString& address : ExtractIPAddresses(fullHeader)) {
         const QString reversed = ReverseIPAddress(address);
-        for (const TBlocklistServer& zone : zones) {
+        for (const TBlocklistServer& zone : snapshot) {
             if (!zone.Ticked)
                 continue;
-            const TBlocklistAnswer answer = QueryBlocklist(reversed + QLatin1Char('.') + zone.Name, FResolver);
+            const TBlocklistAnswer answer =
+                QueryBlocklist(reversed + QLatin1Char('.') + zone.Name, FResolver);
             if (answer.Listed)
                 return zone.Name;
             if (answer.Refused && !FWarnedZones.contains(zone.Name.toCaseFolded())) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 const QString kPause = QStringLiteral("<silence msec=\"500\"/>");
@@ -22,8 +23,7 @@ TClassifier::TClassifier(TPravonCore& core, TContentFilter& contentFilter)
     : Lists(core.Port(), [this] { ClassifyAll(Stage::FriendFoe); }), FCore(core), FContent(contentFilter),
       FResolver({}, [&core] { core.Port().PumpMessages(); }),
       FBlocklists(FResolver, [&core](const QString& warning) {
-          LogBook::WriteLog(core.Port(), core.LogFile(), warning, LogBook::kImageWarning,
-                            LogBook::Warning);
+          LogBook::WriteLog(core.Port(), core.LogFile(), warning, LogBook::kImageWarning, LogBook::Warning);
       })
 {
 }
@@ -261,19 +261,57 @@ void TClassifier::ClassifyMail(int accountIndex, int mailIndex, int stages, bool
     Announce(mail, accountName, stages, announce, false);
 }
 
+bool TClassifier::MustDefer() const
+{
+    // A nested run would enter numbers of other accounts into the running check's pending deletions and
+    // re-enter the content filter.
+    return FCore.FBusy || FCore.FChecking || FCore.FDeleting || FCore.FClassifying;
+}
+
 void TClassifier::ClassifyAll(int stages)
 {
+    FCore.FDeferredStages |= stages;
+    RunDeferred();
+}
+
+void TClassifier::ReapplyAllFilters()
+{
+    FCore.FDeferredReapply = true;
+    RunDeferred();
+}
+
+void TClassifier::RunDeferred()
+{
+    // Requests made while one run pumps events are picked up by the next round.
+    while (!MustDefer() && (FCore.FDeferredReapply || FCore.FDeferredStages != 0)) {
+        if (FCore.FDeferredReapply) {
+            FCore.FDeferredReapply = false;
+            FCore.FDeferredStages = 0; // all stages run anyway
+            ReapplyAllFiltersNow();
+        } else {
+            const int stages = std::exchange(FCore.FDeferredStages, 0);
+            ClassifyAllNow(stages);
+        }
+    }
+}
+
+void TClassifier::ClassifyAllNow(int stages)
+{
+    // Busy as well: a check started by a timer during a pumped wait returns at once.
+    FCore.FClassifying = FCore.FBusy = true;
     for (int a = 0; a < FCore.AccountCount(); ++a) {
         const TAccount* account = FCore.AccountByNumber(a + 1);
         for (int m = 0; m < account->Mails.Count(); ++m)
             ClassifyMail(a, m, stages, true);
     }
+    FCore.FClassifying = FCore.FBusy = false;
     if (const auto& refresh = FCore.Port().Hooks.Classify.refreshMailList)
         refresh();
 }
 
-void TClassifier::ReapplyAllFilters()
+void TClassifier::ReapplyAllFiltersNow()
 {
+    FCore.FClassifying = FCore.FBusy = true;
     TUiPort& port = FCore.Port();
     int total = 0;
     for (int a = 1; a <= FCore.AccountCount(); ++a)
@@ -290,6 +328,7 @@ void TClassifier::ReapplyAllFilters()
             port.PumpMessages();
         }
     }
+    FCore.FClassifying = FCore.FBusy = false;
     port.SetBusyCursor(false);
     port.ShowProgress(QString(), 0, 0);
     if (const auto& refresh = FCore.Port().Hooks.Classify.refreshMailList)

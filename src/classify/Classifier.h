@@ -45,9 +45,14 @@ public:
 
     void ClassifyMail(int accountIndex, int mailIndex, int stages, bool announce);
     // Every message of every account in order, with announcements, then the mail list is refreshed.
+    // Asked for while a check, deletion or classification runs (the window pumps events during them), it
+    // is only noted and runs from RunDeferred once that work has ended.
     void ClassifyAll(int stages);
-    // "Filter neu anwenden": all stages, no announcements, with progress.
+    // "Filter neu anwenden": all stages, no announcements, with progress; deferred as ClassifyAll.
     void ReapplyAllFilters();
+    // Runs the re-classifications noted while other work ran, once no such work runs any more. Every
+    // operation that sets a guard flag calls it after clearing its flags.
+    void RunDeferred();
     // "Wie bewertet?": the findings of the focused message when exactly one row is selected.
     void ShowHowRated(const TMailInformation* focused, int selectedRows);
 
@@ -55,6 +60,10 @@ public:
     void SetResolverOptions(const TDnsResolverOptions& options);
 
 private:
+    // True while work runs that a re-classification must not interleave with.
+    bool MustDefer() const;
+    void ClassifyAllNow(int stages);
+    void ReapplyAllFiltersNow();
     void Log(const TMailInformation& mail, const QString& accountName, const QString& kind,
              const QString& detail);
     void Announce(TMailInformation& mail, const QString& accountName, int stages, bool announce,

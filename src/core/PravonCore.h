@@ -77,6 +77,12 @@ public:
     bool FFirstStart = false;
     bool FUserBusy = false;
     bool FMinimized = false;
+    // A re-classification of all messages runs ("Filter neu anwenden", a list or rule change).
+    bool FClassifying = false;
+    // Re-classifications asked for while a check, deletion or classification ran: the union of their
+    // stage sets, and whether "Filter neu anwenden" was among them. They run once that work has ended.
+    int FDeferredStages = 0;
+    bool FDeferredReapply = false;
     int FHelpTopic = 1;
     QString FLastCheckText;
 

@@ -289,6 +289,8 @@ int CheckAccount(TPravonCore& core, int accountNumber, bool full)
     // It runs here, once this check has let go of its flags, so that it really runs.
     if (deleted)
         CheckAccount(core, accountNumber, false);
+    // Re-classifications asked for during the check run now, once, over the finished lists.
+    core.Classifier().RunDeferred();
     return result;
 }
 
@@ -376,6 +378,7 @@ void ResetAccount(TPravonCore& core, int accountNumber)
     account->UIDLs.clear();
     RefreshMailList(core);
     core.FBusy = false;
+    core.Classifier().RunDeferred();
 }
 
 void PressStop(TPravonCore& core)

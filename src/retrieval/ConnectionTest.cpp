@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/ConnectionTest.h"
 
+#include "classify/Classifier.h"
 #include "core/PravonCore.h"
 #include "core/UiPort.h"
 #include "retrieval/CheckCycle.h"
@@ -63,5 +64,6 @@ bool TestConnection(TPravonCore& core, TPop3EditorFields& fields)
     core.FChecking = false;
     core.FBusy = false;
     port.SetBusyCursor(false);
+    core.Classifier().RunDeferred();
     return ok;
 }

@@ -279,6 +279,7 @@ void DeleteSelectedCommand(TPravonCore& core, TMailRows& rows)
     core.FBusy = true;
     DeleteSelected(core, rows);
     core.FBusy = false;
+    core.Classifier().RunDeferred();
 }
 
 void DeleteSpam(TPravonCore& core, TMailRows& rows)

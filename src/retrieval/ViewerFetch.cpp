@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/ViewerFetch.h"
 
+#include "classify/Classifier.h"
 #include "core/PravonCore.h"
 #include "core/UiPort.h"
 #include "retrieval/CheckCycle.h"
@@ -76,11 +77,13 @@ bool FetchForViewer(TPravonCore& core, int accountNumber, int messageNumber, qin
             if (lines)
                 *lines = captured;
             if (core.Port().Hooks.Check.openViewer)
-                core.Port().Hooks.Check.openViewer(captured, size <= kLargeMessageSize && core.Options.HTMLPreview,
-                                            accountNumber, messageNumber);
+                core.Port().Hooks.Check.openViewer(captured,
+                                                   size <= kLargeMessageSize && core.Options.HTMLPreview,
+                                                   accountNumber, messageNumber);
         }
     }
     core.FChecking = false;
     port.ShowProgress(QString(), 0, 0);
+    core.Classifier().RunDeferred();
     return fetched;
 }

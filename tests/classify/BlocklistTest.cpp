@@ -30,9 +30,10 @@ TEST(Blocklists, ExtractAndReverse)
 {
     const QString header = QStringLiteral("Received: from x (1.2.3.4) by y\r\nX-Mailer: Tool 5.6.7.8.9\r\n"
                                           "X-Enc: 10%2E0%2e0.1 and 1.2.3.4 again 999.1.1.1234");
-    EXPECT_EQ(ExtractIPAddresses(header),
-              (QStringList{QStringLiteral("1.2.3.4"), QStringLiteral("5.6.7.8"), QStringLiteral("10%2E0%2e0.1"),
-                           QStringLiteral("1.2.3.4"), QStringLiteral("999.1.1.123")}));
+    EXPECT_EQ(
+        ExtractIPAddresses(header),
+        (QStringList{QStringLiteral("1.2.3.4"), QStringLiteral("5.6.7.8"), QStringLiteral("10%2E0%2e0.1"),
+                     QStringLiteral("1.2.3.4"), QStringLiteral("999.1.1.123")}));
     EXPECT_EQ(ReverseIPAddress(QStringLiteral(" 1.2.3.4 ")), QStringLiteral("4.3.2.1"));
     EXPECT_EQ(ReverseIPAddress(QStringLiteral("10%2E0%2e0.1")), QStringLiteral("1.10%2E0%2e0"));
     EXPECT_EQ(ReverseIPAddress(QStringLiteral("localhost")), QStringLiteral("localhost."));
@@ -42,7 +43,8 @@ TEST(Blocklists, ShippedZoneFileLoads)
 {
     TOptions options;
     QString error;
-    ASSERT_TRUE(LoadBlocklistServers(QStringLiteral(PRAVON_SOURCE_DIR "/data/BaseServ.bls"), options, &error));
+    ASSERT_TRUE(
+        LoadBlocklistServers(QStringLiteral(PRAVON_SOURCE_DIR "/data/BaseServ.bls"), options, &error));
     ASSERT_GE(options.BlocklistServers.size(), 3);
     EXPECT_EQ(options.BlocklistServers.first().Name, QStringLiteral("zen.spamhaus.org"));
     EXPECT_TRUE(AnyZoneTicked(options.BlocklistServers));
@@ -53,7 +55,8 @@ TEST(Blocklists, WarningLabelWhenNothingIsTicked)
     TRecordingUiPort port;
     UpdateBlocklistWarning(Zones({{"a.example", false}}), port);
     UpdateBlocklistWarning(Zones({{"a.example", false}, {"b.example", true}}), port);
-    EXPECT_EQ(port.Matching(QStringLiteral("hint: 1")), (QStringList{QStringLiteral("hint: 1 1"), QStringLiteral("hint: 1 0")}));
+    EXPECT_EQ(port.Matching(QStringLiteral("hint: 1")),
+              (QStringList{QStringLiteral("hint: 1 1"), QStringLiteral("hint: 1 0")}));
 }
 
 TEST(Blocklists, AnswersThatCountAsListings)
@@ -90,13 +93,16 @@ TEST(Blocklists, QueryOrderStopsAtTheFirstListing)
     const TDnsResolver resolver = StubResolver(stub);
     QStringList warnings;
     TBlocklistChecker checker(resolver, [&warnings](const QString& text) { warnings.append(text); });
-    const QVector<TBlocklistServer> servers = Zones({{"first.example", true}, {"off.example", false}, {"second.example", true}});
-    const QString header = QStringLiteral("Received: [1.2.3.4]\r\nReceived: [1.2.3.4]\r\nX: 5.6.7.8\r\nY: 9.9.9.9");
+    const QVector<TBlocklistServer> servers =
+        Zones({{"first.example", true}, {"off.example", false}, {"second.example", true}});
+    const QString header =
+        QStringLiteral("Received: [1.2.3.4]\r\nReceived: [1.2.3.4]\r\nX: 5.6.7.8\r\nY: 9.9.9.9");
     EXPECT_EQ(checker.CheckHeader(header, servers), QStringLiteral("second.example"));
-    EXPECT_EQ(stub.queries,
-              (QStringList{QStringLiteral("4.3.2.1.first.example"), QStringLiteral("4.3.2.1.second.example"),
-                           QStringLiteral("4.3.2.1.first.example"), QStringLiteral("4.3.2.1.second.example"),
-                           QStringLiteral("8.7.6.5.first.example"), QStringLiteral("8.7.6.5.second.example")}));
+    EXPECT_EQ(
+        stub.queries,
+        (QStringList{QStringLiteral("4.3.2.1.first.example"), QStringLiteral("4.3.2.1.second.example"),
+                     QStringLiteral("4.3.2.1.first.example"), QStringLiteral("4.3.2.1.second.example"),
+                     QStringLiteral("8.7.6.5.first.example"), QStringLiteral("8.7.6.5.second.example")}));
     EXPECT_TRUE(warnings.isEmpty());
 }
 
@@ -111,8 +117,9 @@ TEST(Blocklists, RefusingZoneIsWarnedOnceAndNeverLists)
     const QVector<TBlocklistServer> servers = Zones({{"refusing.example", true}});
     EXPECT_TRUE(checker.CheckHeader(QStringLiteral("1.2.3.4 5.6.7.8"), servers).isEmpty());
     EXPECT_TRUE(checker.CheckHeader(QStringLiteral("1.2.3.4"), servers).isEmpty());
-    EXPECT_EQ(warnings, (QStringList{QStringLiteral(
-                            "Blacklist-Server refusing.example verweigert die Abfrage (Antwort 127.255.255.254)")}));
+    EXPECT_EQ(warnings,
+              (QStringList{QStringLiteral(
+                  "Blacklist-Server refusing.example verweigert die Abfrage (Antwort 127.255.255.254)")}));
 }
 
 TEST(Blocklists, SilentServerCostsOnlyTheTimeoutAndIsNotAListing)
@@ -126,4 +133,24 @@ TEST(Blocklists, SilentServerCostsOnlyTheTimeoutAndIsNotAListing)
     EXPECT_TRUE(checker.CheckHeader(QStringLiteral("1.2.3.4"), Zones({{"silent.example", true}})).isEmpty());
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(stub.queries.size(), 1);
+}
+
+TEST(Blocklists, ZoneListChangedDuringALookupIsNotWalkedAnyMore)
+{
+    // The window pumps events while a lookup waits; removing every zone then must not pull the list
+    // from under the running check: it goes on with the zones it started with.
+    TDnsStub stub;
+    stub.Answer(QStringLiteral("4.3.2.1.second.example"), {QStringLiteral("127.0.0.2")});
+    QVector<TBlocklistServer> servers = Zones({{"first.example", true}, {"second.example", true}});
+    const TDnsResolver resolver({stub.ServerText(), 2000, 1}, [&servers] {
+        if (!servers.isEmpty()) {
+            servers.clear();
+            servers.squeeze();
+        }
+        QCoreApplication::processEvents();
+    });
+    TBlocklistChecker checker(resolver, [](const QString&) {});
+    EXPECT_EQ(checker.CheckHeader(QStringLiteral("Received: [1.2.3.4]"), servers),
+              QStringLiteral("second.example"));
+    EXPECT_TRUE(servers.isEmpty());
 }
