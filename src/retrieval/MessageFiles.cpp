@@ -12,12 +12,12 @@
 namespace {
 constexpr qint64 kReadChunk = 64 * 1024;
 
-bool IsEscapedFrom(const QByteArray& line)
+bool IsEscapedFrom(QByteArrayView line)
 {
     qsizetype i = 0;
     while (i < line.size() && line.at(i) == '>')
         ++i;
-    return i > 0 && line.mid(i).startsWith("From ");
+    return i > 0 && line.sliced(i).startsWith("From ");
 }
 } // namespace
 
@@ -42,18 +42,17 @@ void TMessageStreamSplitter::Feed(QByteArrayView data)
         if (end < 0)
             return;
         data = data.sliced(end + 1);
-        QByteArray line = std::move(FLine);
-        FLine.clear();
-        TakeLine(std::move(line));
+        // The line buffer keeps its capacity: a line is copied only when it is kept.
+        TakeLine(FLine);
+        FLine.resize(0);
     }
 }
 
 bool TMessageStreamSplitter::Finish()
 {
     if (!FStopped && (!FLine.isEmpty() || FLineBytes > 0)) {
-        QByteArray line = std::move(FLine);
+        TakeLine(FLine);
         FLine.clear();
-        TakeLine(std::move(line));
     }
     // A trailing empty line of an mbox belongs to the file.
     FPendingEmpty = false;
@@ -62,7 +61,7 @@ bool TMessageStreamSplitter::Finish()
     return !FStopped;
 }
 
-void TMessageStreamSplitter::TakeLine(QByteArray line)
+void TMessageStreamSplitter::TakeLine(QByteArrayView line)
 {
     qint64 full = FLineBytes;
     if (line.endsWith('\r') && !FLineCut) {
@@ -95,14 +94,14 @@ void TMessageStreamSplitter::TakeLine(QByteArray line)
         if (!FStarted)
             StartMessage();
         FCurrent.Size += 2;
-        AddMessageLine(QByteArray());
+        AddMessageLine(QByteArrayView());
     }
     if (line.isEmpty()) {
         FPendingEmpty = true;
         return;
     }
     if (IsEscapedFrom(line)) {
-        line.remove(0, 1);
+        line = line.sliced(1);
         --full;
     }
     if (!FStarted)
@@ -117,11 +116,12 @@ void TMessageStreamSplitter::StartMessage()
     FCurrent = TFileMessage();
     FKeptBytes = 0;
     FInHeader = true;
+    FHeaderLines = 0;
     FBodyLines = 0;
     ++FNumber;
 }
 
-void TMessageStreamSplitter::AddMessageLine(const QByteArray& line)
+void TMessageStreamSplitter::AddMessageLine(QByteArrayView line)
 {
     const bool headerLine = FInHeader;
     if (FInHeader && line.isEmpty())
@@ -129,18 +129,22 @@ void TMessageStreamSplitter::AddMessageLine(const QByteArray& line)
     const bool bodyLine = !headerLine;
     if (bodyLine)
         ++FBodyLines;
+    // A header of countless tiny lines would cost many times its size in memory; classification has
+    // enough with its first lines.
+    if (headerLine && !line.isEmpty() && ++FHeaderLines > FLimits.MaxHeaderLines)
+        return;
 
     if (FCurrent.HeadOnly) {
         const bool keep = headerLine
                               ? FKeptBytes + line.size() + 2 <= FLimits.MaxHeaderBytes || line.isEmpty()
                               : FBodyLines <= FLimits.HeadBodyLines;
         if (keep) {
-            FCurrent.Lines.append(line);
+            FCurrent.Lines.append(line.toByteArray());
             FKeptBytes += line.size() + 2;
         }
         return;
     }
-    FCurrent.Lines.append(line);
+    FCurrent.Lines.append(line.toByteArray());
     FKeptBytes += line.size() + 2;
     if (FKeptBytes <= FLimits.MaxWholeMessageBytes)
         return;

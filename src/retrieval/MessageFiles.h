@@ -13,6 +13,7 @@ struct TMessageFileLimits
 {
     qint64 MaxWholeMessageBytes = 64 * 1024 * 1024; // beyond this only the head of a message is kept
     qint64 MaxHeaderBytes = 8 * 1024 * 1024;        // header kept of such a message
+    int MaxHeaderLines = 10000;                     // header lines kept of any message; the rest is dropped
     qint64 MaxLineBytes = 1024 * 1024;              // longer lines are cut (the size still counts them)
     int HeadBodyLines = 100;                        // body lines of a head, as TOP 100 gives them
     int MaxFolderEntries = 1000000;                 // files taken from one folder
@@ -47,8 +48,8 @@ public:
     void SetFile(const QString& file) { FFile = file; }
 
 private:
-    void TakeLine(QByteArray line);
-    void AddMessageLine(const QByteArray& line);
+    void TakeLine(QByteArrayView line);
+    void AddMessageLine(QByteArrayView line);
     void EmitMessage();
     void StartMessage();
 
@@ -67,6 +68,7 @@ private:
     TFileMessage FCurrent;
     qint64 FKeptBytes = 0;
     bool FInHeader = true;
+    int FHeaderLines = 0;
     int FBodyLines = 0;
 };
 

@@ -7,18 +7,12 @@
 #include "retrieval/TransportSocket.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <openssl/crypto.h>
 
 namespace {
 
-QStringList DecodeLines(const QList<QByteArray>& lines)
-{
-    QStringList result;
-    result.reserve(lines.size());
-    for (const QByteArray& line : lines)
-        result.append(TextCodec::DecodeFileLine(line));
-    return result;
-}
+using TClock = std::chrono::steady_clock;
 
 const QString kMask = QStringLiteral("****");
 
@@ -141,8 +135,23 @@ bool TPop3Client::SendLine(const QByteArray& line, QString* error, const QString
     return true;
 }
 
+bool TPop3Client::ReadMore(TClock::time_point deadline, QString* error)
+{
+    const auto now = TClock::now();
+    const qint64 left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    QString failure;
+    if (left <= 0)
+        return Fail(TransportText::Timeout(), error, true);
+    const int wait = static_cast<int>(std::min<qint64>(left, Settings.ReadTimeoutMs));
+    if (!FTransport->Read(FReader.Buffer(), wait, &failure))
+        return Fail(failure, error, true);
+    return true;
+}
+
 bool TPop3Client::ReadStatusLine(QByteArray* line, QString* error)
 {
+    // The timeout bounds the whole line: a server sending an octet now and then does not extend it.
+    const auto deadline = TClock::now() + std::chrono::milliseconds(Settings.ReadTimeoutMs);
     QString failure;
     for (;;) {
         switch (FReader.ReadLine(line, &failure)) {
@@ -159,8 +168,8 @@ bool TPop3Client::ReadStatusLine(QByteArray* line, QString* error)
         case TPop3ReplyReader::TResult::Failed:
             return Fail(failure, error, true);
         case TPop3ReplyReader::TResult::NeedMore:
-            if (!FTransport->Read(FReader.Buffer(), Settings.ReadTimeoutMs, &failure))
-                return Fail(failure, error, true);
+            if (!ReadMore(deadline, error))
+                return false;
             break;
         }
     }
@@ -176,33 +185,50 @@ bool TPop3Client::Command(const QByteArray& line, QString* error, const QString&
     return true;
 }
 
-bool TPop3Client::ReadMultiLine(bool listing, QList<QByteArray>* lines, QString* error)
+bool TPop3Client::ReadMultiLine(TReplyKind kind, QList<QByteArray>* lines, QString* error, QStringList* text)
 {
     QString failure;
-    FReader.BeginMultiLine(listing);
+    if (kind == TReplyKind::Message)
+        FReader.BeginMessage(text != nullptr);
+    else
+        FReader.BeginMultiLine(kind == TReplyKind::Listing, text != nullptr);
+    // The whole reply gets the read timeout plus time in proportion to what has arrived, so a large reply
+    // at a fair rate goes through and a dripping server ends.
+    const auto start = TClock::now();
+    const qint64 rate = std::max(1, Settings.Limits.MinOctetsPerSecond);
+    qint64 received = 0;
     for (;;) {
         switch (FReader.ReadMultiLine(&failure)) {
         case TPop3ReplyReader::TResult::Done:
             *lines = FReader.TakeLines();
+            if (text)
+                *text = FReader.TakeTextLines();
             return true;
         case TPop3ReplyReader::TResult::Failed:
             // The rest of the reply is still on its way; the connection cannot be used any more.
             return Fail(failure, error, true);
-        case TPop3ReplyReader::TResult::NeedMore:
-            if (!FTransport->Read(FReader.Buffer(), Settings.ReadTimeoutMs, &failure))
-                return Fail(failure, error, true);
+        case TPop3ReplyReader::TResult::NeedMore: {
+            const auto deadline = start + std::chrono::milliseconds(Settings.ReadTimeoutMs) +
+                                  std::chrono::milliseconds(received * 1000 / rate);
+            const qsizetype before = FReader.Buffer()->size();
+            if (!ReadMore(deadline, error))
+                return false;
+            received += std::max<qsizetype>(0, FReader.Buffer()->size() - before);
             break;
+        }
         }
     }
 }
 
-bool TPop3Client::MultiLineCommand(const QByteArray& line, bool listing, QList<QByteArray>* lines,
-                                   QString* error)
+bool TPop3Client::MultiLineCommand(const QByteArray& line, TReplyKind kind, QList<QByteArray>* lines,
+                                   QString* error, QStringList* text)
 {
     lines->clear();
+    if (text)
+        text->clear();
     if (!Connected())
         return Fail(QStringLiteral("Keine Verbindung zum Server."), error, false);
-    return Command(line, error) && ReadMultiLine(listing, lines, error);
+    return Command(line, error) && ReadMultiLine(kind, lines, error, text);
 }
 
 bool TPop3Client::OpenConnection(QString* error)
@@ -239,7 +265,7 @@ bool TPop3Client::ReadCapabilities(QString* error)
     // Servers without CAPA answer "-ERR"; that is no reason to stop.
     if (!TPop3ReplyReader::IsPositive(reply))
         return true;
-    return ReadMultiLine(true, &FCapabilities, error);
+    return ReadMultiLine(TReplyKind::Listing, &FCapabilities, error);
 }
 
 bool TPop3Client::Connect(QString* error)
@@ -400,39 +426,31 @@ bool TPop3Client::Stat(int* count, qint64* size, QString* error)
 bool TPop3Client::List(QStringList* lines, QString* error)
 {
     QList<QByteArray> raw;
-    const bool ok = MultiLineCommand("LIST", true, &raw, error);
-    *lines = DecodeLines(raw);
-    return ok;
+    return MultiLineCommand("LIST", TReplyKind::Listing, &raw, error, lines);
 }
 
 bool TPop3Client::Uidl(QStringList* lines, QString* error)
 {
     QList<QByteArray> raw;
-    const bool ok = MultiLineCommand("UIDL", true, &raw, error);
-    *lines = DecodeLines(raw);
-    return ok;
+    return MultiLineCommand("UIDL", TReplyKind::Listing, &raw, error, lines);
 }
 
 bool TPop3Client::Top(int number, int bodyLines, QStringList* lines, QString* error)
 {
     QList<QByteArray> raw;
-    const bool ok = MultiLineCommand(
-        "TOP " + QByteArray::number(number) + ' ' + QByteArray::number(bodyLines), false, &raw, error);
-    *lines = DecodeLines(raw);
-    return ok;
+    return MultiLineCommand("TOP " + QByteArray::number(number) + ' ' + QByteArray::number(bodyLines),
+                            TReplyKind::Message, &raw, error, lines);
 }
 
 bool TPop3Client::Retrieve(int number, QStringList* lines, QString* error)
 {
     QList<QByteArray> raw;
-    const bool ok = RetrieveRaw(number, &raw, error);
-    *lines = DecodeLines(raw);
-    return ok;
+    return MultiLineCommand("RETR " + QByteArray::number(number), TReplyKind::Message, &raw, error, lines);
 }
 
 bool TPop3Client::RetrieveRaw(int number, QList<QByteArray>* lines, QString* error)
 {
-    return MultiLineCommand("RETR " + QByteArray::number(number), false, lines, error);
+    return MultiLineCommand("RETR " + QByteArray::number(number), TReplyKind::Lines, lines, error);
 }
 
 bool TPop3Client::Delete(int number, QString* error)

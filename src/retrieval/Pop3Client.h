@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -46,9 +47,11 @@ public:
     bool Stat(int* count, qint64* size, QString* error);
     bool List(QStringList* lines, QString* error);
     bool Uidl(QStringList* lines, QString* error);
+    // A message for classification or display: header lines beyond the header bounds of the limits are
+    // dropped.
     bool Top(int number, int bodyLines, QStringList* lines, QString* error);
     bool Retrieve(int number, QStringList* lines, QString* error);
-    // The message's lines as octets, for local copies.
+    // The message's lines as octets, whole, for local copies.
     bool RetrieveRaw(int number, QList<QByteArray>* lines, QString* error);
     bool Delete(int number, QString* error);
 
@@ -89,8 +92,19 @@ private:
     bool ReadStatusLine(QByteArray* line, QString* error);
     // Sends a command and requires "+OK".
     bool Command(const QByteArray& line, QString* error, const QString& traceText = {});
-    bool MultiLineCommand(const QByteArray& line, bool listing, QList<QByteArray>* lines, QString* error);
-    bool ReadMultiLine(bool listing, QList<QByteArray>* lines, QString* error);
+    enum class TReplyKind
+    {
+        Lines,
+        Listing, // bounded by its line count
+        Message  // a captured message: header bounded
+    };
+    // The reply's lines as octets, or decoded into text when text is given (lines then stays empty).
+    bool MultiLineCommand(const QByteArray& line, TReplyKind kind, QList<QByteArray>* lines, QString* error,
+                          QStringList* text = nullptr);
+    bool ReadMultiLine(TReplyKind kind, QList<QByteArray>* lines, QString* error,
+                       QStringList* text = nullptr);
+    // Waits for more bytes until the deadline, never longer than the read timeout.
+    bool ReadMore(std::chrono::steady_clock::time_point deadline, QString* error);
     // Fails a command: a broken connection is closed; returns false.
     bool Fail(const QString& text, QString* error, bool closeConnection);
     QString NegativeText(const QByteArray& line) const;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/Pop3ReplyReader.h"
 
+#include "core/TextCodec.h"
+
 #include <algorithm>
 
 void TPop3ReplyReader::Reset()
@@ -8,6 +10,7 @@ void TPop3ReplyReader::Reset()
     FBuffer.clear();
     FPos = FScan = 0;
     FLines.clear();
+    FTextLines.clear();
     FReplySize = 0;
 }
 
@@ -21,7 +24,7 @@ void TPop3ReplyReader::Compact()
     }
 }
 
-TPop3ReplyReader::TResult TPop3ReplyReader::ReadLine(QByteArray* line, QString* error)
+TPop3ReplyReader::TResult TPop3ReplyReader::NextLine(qsizetype* start, qsizetype* length, QString* error)
 {
     const qsizetype end = FBuffer.indexOf('\n', std::max(FPos, FScan));
     if (end < 0) {
@@ -33,48 +36,96 @@ TPop3ReplyReader::TResult TPop3ReplyReader::ReadLine(QByteArray* line, QString* 
         }
         return TResult::NeedMore;
     }
-    qsizetype length = end - FPos;
-    if (length > 0 && FBuffer.at(end - 1) == '\r')
-        --length;
-    if (length > FLimits.MaxLineLength) {
+    qsizetype size = end - FPos;
+    if (size > 0 && FBuffer.at(end - 1) == '\r')
+        --size;
+    if (size > FLimits.MaxLineLength) {
         *error = QStringLiteral("Die Antwort des Servers enthält eine zu lange Zeile.");
         return TResult::Failed;
     }
-    *line = FBuffer.mid(FPos, length);
+    *start = FPos;
+    *length = size;
     FPos = end + 1;
     FScan = FPos;
-    Compact();
     return TResult::Done;
 }
 
-void TPop3ReplyReader::BeginMultiLine(bool listing)
+TPop3ReplyReader::TResult TPop3ReplyReader::ReadLine(QByteArray* line, QString* error)
+{
+    qsizetype start = 0, length = 0;
+    const TResult result = NextLine(&start, &length, error);
+    if (result == TResult::Done) {
+        *line = FBuffer.mid(start, length);
+        Compact();
+    }
+    return result;
+}
+
+void TPop3ReplyReader::BeginMultiLine(bool listing, bool text)
 {
     FLines.clear();
+    FTextLines.clear();
+    FText = text;
     FReplySize = 0;
     FListing = listing;
+    FMessage = FInHeader = false;
+    FHeaderLines = 0;
+    FHeaderBytes = 0;
+}
+
+void TPop3ReplyReader::BeginMessage(bool text)
+{
+    BeginMultiLine(false, text);
+    FMessage = FInHeader = true;
+}
+
+bool TPop3ReplyReader::KeepHeaderLine(qsizetype size)
+{
+    if (!FInHeader)
+        return true;
+    if (size == 0) {
+        FInHeader = false;
+        return true;
+    }
+    ++FHeaderLines;
+    FHeaderBytes += size + 2;
+    return FHeaderLines <= FLimits.MaxHeaderLines && FHeaderBytes <= FLimits.MaxHeaderBytes;
 }
 
 TPop3ReplyReader::TResult TPop3ReplyReader::ReadMultiLine(QString* error)
 {
-    QByteArray line;
     for (;;) {
-        const TResult result = ReadLine(&line, error);
+        qsizetype start = 0, length = 0;
+        const TResult result = NextLine(&start, &length, error);
         if (result != TResult::Done)
             return result;
-        if (line.size() == 1 && line.at(0) == '.')
+        const QByteArrayView view(FBuffer.constData() + start, length);
+        if (view.size() == 1 && view.at(0) == '.') {
+            Compact();
             return TResult::Done;
-        if (line.startsWith('.'))
-            line.remove(0, 1);
-        FReplySize += line.size() + 2;
+        }
+        const QByteArrayView unstuffed = view.startsWith('.') ? view.sliced(1) : view;
+        FReplySize += unstuffed.size() + 2;
         if (FReplySize > FLimits.MaxReplySize) {
             *error = QStringLiteral("Die Antwort des Servers ist zu groß.");
             return TResult::Failed;
         }
-        if (FListing && FLines.size() >= FLimits.MaxListingLines) {
+        if (FListing && FLines.size() + FTextLines.size() >= FLimits.MaxListingLines) {
             *error = QStringLiteral("Die Liste des Servers hat zu viele Zeilen.");
             return TResult::Failed;
         }
-        FLines.append(line);
+        // A dropped header line is never copied.
+        if (FMessage && !KeepHeaderLine(unstuffed.size())) {
+            // dropped
+        } else if (!FText) {
+            FLines.append(unstuffed.toByteArray());
+        } else if (std::all_of(unstuffed.cbegin(), unstuffed.cend(),
+                               [](char c) { return static_cast<uchar>(c) < 0x80; })) {
+            FTextLines.append(QString::fromLatin1(unstuffed));
+        } else {
+            FTextLines.append(TextCodec::DecodeFileLine(unstuffed.toByteArray()));
+        }
+        Compact();
     }
 }
 
@@ -82,6 +133,13 @@ QList<QByteArray> TPop3ReplyReader::TakeLines()
 {
     QList<QByteArray> lines;
     lines.swap(FLines);
+    return lines;
+}
+
+QStringList TPop3ReplyReader::TakeTextLines()
+{
+    QStringList lines;
+    lines.swap(FTextLines);
     return lines;
 }
 

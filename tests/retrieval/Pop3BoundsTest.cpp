@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a server can make the client spend: a reply dripped one octet at a time ends within its deadline,
+// and a message or listing costs memory in proportion to what is kept of it (peak RSS of a forked child).
+#include "PrintTo.h"
+#include "retrieval/MessageFiles.h"
+#include "retrieval/Pop3Client.h"
+#include "retrieval/Transport.h"
+
+#include <QElapsedTimer>
+#include <arpa/inet.h>
+#include <atomic>
+#include <functional>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A one-connection server: greets, accepts the login, answers CAPA with -ERR, and answers the command
+// word `Word` by calling `Answer` with a writer; every other command gets "+OK".
+class TLoopServer
+{
+public:
+    using TWrite = std::function<bool(const QByteArray&)>;
+    TLoopServer(QByteArray word, std::function<void(const TWrite&, const std::atomic<bool>&)> answer)
+        : FWord(std::move(word)), FAnswer(std::move(answer))
+    {
+        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(FListen, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length);
+        FPort = ntohs(address.sin_port);
+        FThread = std::thread([this] { Serve(); });
+    }
+    ~TLoopServer()
+    {
+        FStop = true;
+        ::shutdown(FListen, SHUT_RDWR);
+        if (FClient >= 0)
+            ::shutdown(FClient, SHUT_RDWR);
+        FThread.join();
+        ::close(FListen);
+        if (FClient >= 0)
+            ::close(FClient);
+    }
+    quint16 Port() const { return FPort; }
+
+private:
+    void Serve()
+    {
+        FClient = ::accept(FListen, nullptr, nullptr);
+        if (FClient < 0)
+            return;
+        const TWrite write = [this](const QByteArray& data) {
+            return !FStop && ::send(FClient, data.constData(), data.size(), MSG_NOSIGNAL) == data.size();
+        };
+        write("+OK ready\r\n");
+        QByteArray pending;
+        char chunk[4096];
+        while (!FStop) {
+            const ssize_t n = ::recv(FClient, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return;
+            pending.append(chunk, n);
+            qsizetype end;
+            while ((end = pending.indexOf("\r\n")) >= 0) {
+                const QByteArray line = pending.left(end);
+                pending.remove(0, end + 2);
+                if (line.startsWith(FWord))
+                    FAnswer(write, FStop);
+                else if (line == "CAPA")
+                    write("-ERR\r\n");
+                else
+                    write("+OK\r\n");
+            }
+        }
+    }
+
+    QByteArray FWord;
+    std::function<void(const TWrite&, const std::atomic<bool>&)> FAnswer;
+    int FListen = -1;
+    int FClient = -1;
+    quint16 FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+void Configure(TPop3Client& client, quint16 port, int readTimeoutMs)
+{
+    client.Settings.Host = QStringLiteral("127.0.0.1");
+    client.Settings.Port = port;
+    client.Settings.Login = QStringLiteral("tim");
+    client.Settings.Password = QStringLiteral("Geheim");
+    client.Settings.ConnectTimeoutMs = 5000;
+    client.Settings.ReadTimeoutMs = readTimeoutMs;
+    client.statusLog = [](const QString&) {};
+}
+
+// Writes the text, then one more octet every stepMs until the server stops (never ending by itself
+// within the test's patience of 8 s).
+auto Drip(QByteArray head, QByteArray unit, int stepMs)
+{
+    return [head, unit, stepMs](const TLoopServer::TWrite& write, const std::atomic<bool>& stop) {
+        write(head);
+        for (int i = 0; i < 8000 / stepMs && !stop; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+            if (!write(unit.mid(i % unit.size(), 1)))
+                return;
+        }
+    };
+}
+
+struct TDripCase
+{
+    const char* name;
+    QByteArray word;
+    std::function<void(const TLoopServer::TWrite&, const std::atomic<bool>&)> answer;
+    std::function<bool(TPop3Client&, QString*)> command;
+    bool ok;
+};
+
+TEST(Pop3Deadline, ReplyIsBoundedAsAWholeNotPerOctet)
+{
+    const auto stat = [](TPop3Client& client, QString* error) {
+        int count = 0;
+        qint64 size = 0;
+        return client.Stat(&count, &size, error);
+    };
+    const auto retr = [](TPop3Client& client, QString* error) {
+        QStringList lines;
+        return client.Retrieve(1, &lines, error);
+    };
+    // A large reply at a fair rate (8 KB/s, the reply lasting 1.5 s beside a 300 ms timeout) goes through.
+    const auto steady = [](const TLoopServer::TWrite& write, const std::atomic<bool>& stop) {
+        write("+OK\r\n");
+        for (int i = 0; i < 15 && !stop; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            write(QByteArray(799, 'x') + "\r\n");
+        }
+        write(".\r\n");
+    };
+    const TDripCase cases[] = {
+        {"StatusLineDripped", "STAT", Drip("+OK ", "1", 100), stat, false},
+        {"MultiLineReplyDripped", "RETR", Drip("+OK\r\n", "a\r\n", 50), retr, false},
+        {"SteadyLargeReply", "RETR", steady, retr, true},
+    };
+    for (const TDripCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLoopServer server(c.word, c.answer);
+        TPop3Client client;
+        Configure(client, server.Port(), 300);
+        QString error;
+        ASSERT_TRUE(client.Connect(&error)) << error.toStdString();
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = c.command(client, &error);
+        EXPECT_EQ(ok, c.ok) << error.toStdString();
+        if (!c.ok) {
+            EXPECT_EQ(error, TransportText::Timeout());
+            EXPECT_LT(timer.elapsed(), 2500);
+        }
+        client.Abort();
+    }
+}
+
+// Runs work in a forked child and returns how far its peak resident size rose, in bytes.
+qint64 PeakRise(const std::function<void()>& work)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        work();
+        ::getrusage(RUSAGE_SELF, &after);
+        const qint64 rise = (qint64(after.ru_maxrss) - before.ru_maxrss) * 1024;
+        [[maybe_unused]] const auto written = ::write(pipeFds[1], &rise, sizeof rise);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    qint64 rise = -1;
+    if (::read(pipeFds[0], &rise, sizeof rise) != sizeof rise)
+        rise = -1;
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return rise;
+}
+
+// A message of 6 MB made of 1.5 million tiny header lines ("A:").
+constexpr int kTinyLines = 1500000;
+const qint64 kTinyBytes = qint64(kTinyLines) * 4;
+
+void ServeTinyHeaderMessage(const TLoopServer::TWrite& write, const std::atomic<bool>&)
+{
+    write("+OK\r\n");
+    const QByteArray block = QByteArray("A:\r\n").repeated(10000);
+    for (int i = 0; i < kTinyLines / 10000; ++i)
+        write(block);
+    write("Subject: Ende\r\n\r\nText\r\n.\r\n");
+}
+
+TEST(Pop3Memory, MessageOfTinyHeaderLinesKeepsItsBoundedHead)
+{
+    for (const bool bounded : {true, false}) {
+        SCOPED_TRACE(bounded ? "bounded" : "unbounded");
+        TLoopServer server("RETR", ServeTinyHeaderMessage);
+        qint64 kept = 0;
+        const qint64 rise = PeakRise([&] {
+            TPop3Client client;
+            Configure(client, server.Port(), 20000);
+            if (!bounded)
+                client.Settings.Limits.MaxHeaderLines = std::numeric_limits<int>::max();
+            QString error;
+            QStringList lines;
+            if (client.Connect(&error) && client.Retrieve(1, &lines, &error))
+                kept = lines.size();
+            if (!bounded || kept != 10000 + 3)
+                fprintf(stderr, "kept %lld lines\n", static_cast<long long>(kept));
+        });
+        std::printf(
+            "[ RSS      ] RETR of %lld octets in tiny header lines, %s: peak rise %lld bytes (%.1fx)\n",
+            static_cast<long long>(kTinyBytes), bounded ? "header bounded" : "header unbounded",
+            static_cast<long long>(rise), double(rise) / double(kTinyBytes));
+        ASSERT_GE(rise, 0);
+        if (bounded) {
+            EXPECT_LE(rise, 10 * kTinyBytes);
+        }
+    }
+}
+
+TEST(Pop3Memory, MessageFileOfTinyHeaderLinesKeepsItsBoundedHead)
+{
+    TMessageFileLimits limits;
+    for (const bool bounded : {true, false}) {
+        SCOPED_TRACE(bounded ? "bounded" : "unbounded");
+        limits.MaxHeaderLines = bounded ? 10000 : std::numeric_limits<int>::max();
+        const qint64 rise = PeakRise([&] {
+            int kept = 0;
+            TMessageStreamSplitter splitter(
+                false,
+                [&kept](TFileMessage&& message) {
+                    kept = static_cast<int>(message.Lines.size());
+                    return true;
+                },
+                limits);
+            const QByteArray block = QByteArray("A:\r\n").repeated(10000);
+            for (int i = 0; i < kTinyLines / 10000; ++i)
+                splitter.Feed(block);
+            splitter.Feed("Subject: Ende\r\n\r\nText\r\n");
+            splitter.Finish();
+        });
+        std::printf("[ RSS      ] message file of %lld octets in tiny header lines, %s: peak rise %lld bytes "
+                    "(%.1fx)\n",
+                    static_cast<long long>(kTinyBytes), bounded ? "header bounded" : "header unbounded",
+                    static_cast<long long>(rise), double(rise) / double(kTinyBytes));
+        ASSERT_GE(rise, 0);
+        if (bounded) {
+            EXPECT_LE(rise, 10 * kTinyBytes);
+        }
+    }
+}
+
+TEST(Pop3Memory, ListingOfHalfAMillionMessagesCostsLittlePerEntry)
+{
+    constexpr int kEntries = 500000;
+    TLoopServer server("LIST", [](const TLoopServer::TWrite& write, const std::atomic<bool>&) {
+        write("+OK\r\n");
+        QByteArray block;
+        for (int i = 1; i <= kEntries; ++i) {
+            block += QByteArray::number(i) + ' ' + QByteArray::number(1000 + i % 50000) + "\r\n";
+            if (block.size() > 60000) {
+                write(block);
+                block.clear();
+            }
+        }
+        write(block + ".\r\n");
+    });
+    const qint64 rise = PeakRise([&] {
+        TPop3Client client;
+        Configure(client, server.Port(), 20000);
+        QString error;
+        QStringList lines;
+        if (!client.Connect(&error) || !client.List(&lines, &error) || lines.size() != kEntries)
+            fprintf(stderr, "listing: %s\n", qPrintable(error));
+    });
+    std::printf("[ RSS      ] LIST of %d entries: peak rise %lld bytes (%lld per entry)\n", kEntries,
+                static_cast<long long>(rise), static_cast<long long>(rise / kEntries));
+    ASSERT_GE(rise, 0);
+    EXPECT_LE(rise / kEntries, 200);
+}
+
+} // namespace
