@@ -9,9 +9,11 @@
 #include <QElapsedTimer>
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -171,7 +173,9 @@ TEST(Pop3Deadline, ReplyIsBoundedAsAWholeNotPerOctet)
     }
 }
 
-// Runs work in a forked child and returns how far its peak resident size rose, in bytes.
+// Runs work in a forked child and returns how far its peak resident size rose, in bytes; -1 when the
+// child did not report within two minutes. The fork happens while this process runs no other thread (a
+// lock held by another thread at the fork would never be released in the child): work starts its own.
 qint64 PeakRise(const std::function<void()>& work)
 {
     int pipeFds[2];
@@ -190,8 +194,11 @@ qint64 PeakRise(const std::function<void()>& work)
     }
     ::close(pipeFds[1]);
     qint64 rise = -1;
-    if (::read(pipeFds[0], &rise, sizeof rise) != sizeof rise)
+    pollfd ready{pipeFds[0], POLLIN, 0};
+    if (::poll(&ready, 1, 120000) != 1 || ::read(pipeFds[0], &rise, sizeof rise) != sizeof rise) {
         rise = -1;
+        ::kill(child, SIGKILL);
+    }
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -215,9 +222,9 @@ TEST(Pop3Memory, MessageOfTinyHeaderLinesKeepsItsBoundedHead)
 {
     for (const bool bounded : {true, false}) {
         SCOPED_TRACE(bounded ? "bounded" : "unbounded");
-        TLoopServer server("RETR", ServeTinyHeaderMessage);
         qint64 kept = 0;
         const qint64 rise = PeakRise([&] {
+            TLoopServer server("RETR", ServeTinyHeaderMessage);
             TPop3Client client;
             Configure(client, server.Port(), 20000);
             if (!bounded)
@@ -275,19 +282,18 @@ TEST(Pop3Memory, MessageFileOfTinyHeaderLinesKeepsItsBoundedHead)
 TEST(Pop3Memory, ListingOfHalfAMillionMessagesCostsLittlePerEntry)
 {
     constexpr int kEntries = 500000;
-    TLoopServer server("LIST", [](const TLoopServer::TWrite& write, const std::atomic<bool>&) {
-        write("+OK\r\n");
-        QByteArray block;
-        for (int i = 1; i <= kEntries; ++i) {
-            block += QByteArray::number(i) + ' ' + QByteArray::number(1000 + i % 50000) + "\r\n";
-            if (block.size() > 60000) {
-                write(block);
-                block.clear();
-            }
-        }
-        write(block + ".\r\n");
-    });
+    // Made before the fork, so that only the client's share of the listing counts as a rise (ASan keeps
+    // freed blocks for a while: building it in the child would count its temporaries).
+    QByteArray listing = "+OK\r\n";
+    for (int i = 1; i <= kEntries; ++i)
+        listing += QByteArray::number(i) + ' ' + QByteArray::number(1000 + i % 50000) + "\r\n";
+    listing += ".\r\n";
     const qint64 rise = PeakRise([&] {
+        TLoopServer server("LIST", [&listing](const TLoopServer::TWrite& write, const std::atomic<bool>&) {
+            for (qsizetype at = 0; at < listing.size(); at += 60000)
+                write(QByteArray::fromRawData(listing.constData() + at,
+                                              std::min<qsizetype>(60000, listing.size() - at)));
+        });
         TPop3Client client;
         Configure(client, server.Port(), 20000);
         QString error;
