@@ -27,6 +27,23 @@ QJsonObject BySubjectStart(const QJsonArray& rows, const QString& start)
     return {};
 }
 
+// One account "Dovecot" for user on the dovecot fixture, in an account file with master password "Master-1".
+bool WriteDovecotAccount(const QString& path, quint16 port, const QString& user)
+{
+    TAccountFile::TAccountList accounts;
+    accounts.push_back(std::make_unique<TAccount>());
+    TAccount& account = *accounts.back();
+    account.AccountName = QStringLiteral("Dovecot");
+    account.Pop3Server = QStringLiteral("127.0.0.1");
+    account.Pop3Port = QString::number(port);
+    account.SSLType = TSslType::None;
+    account.AuthType = TAuthType::UserPass;
+    account.Login = user;
+    account.Password = TDovecot::Password();
+    account.Enabled = true;
+    return WriteProtectedAccountFile(path, QStringLiteral("Master-1"), accounts);
+}
+
 QByteArray ReadDemo(const QString& name)
 {
     QFile file(QStringLiteral(PRAVON_SOURCE_DIR "/data/demo/") + name);
@@ -133,21 +150,7 @@ TEST_F(HeadlessTest, CheckAgainstDovecotWithMasterPasswordOnStandardInput)
     dir.Write(QStringLiteral("data/Pravon.ini"),
               "[Blacklisted]\r\nActivated=0\r\n[Options]\r\nCheckOnline=0\r\nFilterLevel=3\r\n");
     dir.Write(QStringLiteral("data/Pravon.wlf"), "anna.becker@example.org\r\n");
-    {
-        TAccountFile::TAccountList accounts;
-        accounts.push_back(std::make_unique<TAccount>());
-        TAccount& account = *accounts.back();
-        account.AccountName = QStringLiteral("Dovecot");
-        account.Pop3Server = QStringLiteral("127.0.0.1");
-        account.Pop3Port = QString::number(server->PlainPort());
-        account.SSLType = TSslType::None;
-        account.AuthType = TAuthType::UserPass;
-        account.Login = user;
-        account.Password = TDovecot::Password();
-        account.Enabled = true;
-        ASSERT_TRUE(WriteProtectedAccountFile(Data(QStringLiteral("Pravon.acc")), QStringLiteral("Master-1"),
-                                              accounts));
-    }
+    ASSERT_TRUE(WriteDovecotAccount(Data(QStringLiteral("Pravon.acc")), server->PlainPort(), user));
 
     const THeadlessRun check =
         Run({QStringLiteral("check"), QStringLiteral("--json"), QStringLiteral("--password-stdin")},
@@ -206,20 +209,7 @@ TEST_F(HeadlessTest, DeleteSpamWithoutRoomForTheCopyDeletesNothing)
     dir.Write(
         QStringLiteral("data/Pravon.ini"),
         "[Blacklisted]\r\nActivated=0\r\n[Options]\r\nCheckOnline=0\r\nFilterLevel=3\r\nKillSecure=1\r\n");
-    {
-        TAccountFile::TAccountList accounts;
-        accounts.push_back(std::make_unique<TAccount>());
-        TAccount& account = *accounts.back();
-        account.AccountName = QStringLiteral("Dovecot");
-        account.Pop3Server = QStringLiteral("127.0.0.1");
-        account.Pop3Port = QString::number(server->PlainPort());
-        account.AuthType = TAuthType::UserPass;
-        account.Login = user;
-        account.Password = TDovecot::Password();
-        account.Enabled = true;
-        ASSERT_TRUE(WriteProtectedAccountFile(Data(QStringLiteral("Pravon.acc")), QStringLiteral("Master-1"),
-                                              accounts));
-    }
+    ASSERT_TRUE(WriteDovecotAccount(Data(QStringLiteral("Pravon.acc")), server->PlainPort(), user));
     const QStringList checkJson = {QStringLiteral("check"), QStringLiteral("--json"),
                                    QStringLiteral("--password-stdin")};
     const THeadlessRun first = Run(checkJson, "Master-1\n");
