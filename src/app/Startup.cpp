@@ -24,10 +24,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
-
-constexpr int kStartCheckDelayMs = 10000;
 
 // Absolute, so that two spellings of one data folder compare equal.
 QString WithSlash(const QString& folder)
@@ -248,7 +247,7 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
     if (options.ArmTimers) {
         if (core.Options.CheckOnProgramStart && !core.FAbort) {
             // The global timer is only the context: the one-shot dies with the core.
-            QTimer::singleShot(kStartCheckDelayMs, &core.Check.GlobalTimer,
+            QTimer::singleShot(std::max(options.StartCheckDelayMs, 0), &core.Check.GlobalTimer,
                                [&core] { CheckAllAccounts(core); });
         }
         ArmCheckTimers(core);

@@ -28,6 +28,8 @@ struct TStartupOptions
     // Arm the check timers and, with "Bei Programmstart E-Mails abrufen", the check 10 seconds after the
     // start (the window's run); a headless command checks once by itself.
     bool ArmTimers = true;
+    // How long after the start "Bei Programmstart E-Mails abrufen" checks.
+    int StartCheckDelayMs = 10000;
     // Write nothing during start-up (lifecycle markers, first-start files, folders); the caller also skips
     // the exit-time saving.
     bool ReadOnly = false;

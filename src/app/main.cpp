@@ -7,10 +7,7 @@
 #include "app/headless/HeadlessCommands.h"
 #include "app/headless/TerminalUiPort.h"
 #include "app/ui/DisplayCheck.h"
-#include "app/ui/MainWindow.h"
-#include "demo/DemoMailbox.h"
-#include "platform/OsVersion.h"
-#include "platform/SingleInstance.h"
+#include "app/ui/DesktopSession.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -64,54 +61,16 @@ int RunDesktop(int argc, char** argv, const QStringList& args)
     }
     QApplication app(argc, argv);
     SetApplicationNames();
-    QuitOnTerminationSignals();
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    TfmMain window;
-    if (!IsSupportedOs(CurrentOsVersion())) {
-        window.AskQuestion(
-            QStringLiteral("<b>Halvenstor Pravon kann auf diesem Betriebssystem nicht ausgeführt "
-                           "werden!<br><br>Möchten Sie im Internet nachsehen, ob eine Version von "
-                           "Pravon für Ihr Betriebssystem verfügbar ist?"));
-        return 1;
-    }
-
-    TStartupOptions options;
-    std::unique_ptr<TDemoMailbox> demo;
-    if (args.contains(QStringLiteral("--demo"))) {
-        demo = std::make_unique<TDemoMailbox>();
-        QString error;
-        if (!demo->Start(&error)) {
-            window.ShowError(error);
-            return 1;
-        }
-        options.DataDir = demo->DataDir();
-    }
-
-    TPravonCore core(window);
-    TInstanceLock lock;
-    switch (RunStartup(core, options, lock)) {
-    case TStartupResult::AlreadyRunning:
-        // A second start wakes the running instance and ends without touching any file.
-        lock.SendWakeUp();
-        return 0;
-    case TStartupResult::AccountFileFailed:
-        SaveOnExit(core);
-        return ExitCode::AccountFile;
-    case TStartupResult::Ok:
-        break;
-    }
-    if (TSingleInstance* instance = lock.UserInstance()) {
-        instance->StartReceiver();
-        QObject::connect(instance, &TSingleInstance::WakeUpRequested, &window, [&window] {
-            std::fprintf(stderr, "Pravon: Weckruf einer zweiten Programminstanz empfangen\n");
-            window.BringToFront();
-        });
-    }
-
-    window.show();
-    const int rc = app.exec();
-    SaveOnExit(core);
-    return rc;
+    TDesktopOptions options;
+    options.Demo = args.contains(QStringLiteral("--demo"));
+    TDesktopSession session(options);
+    OnTerminationSignals([&session](int) { session.Quit(); });
+    const int started = session.Start();
+    if (started != TDesktopSession::kRunning)
+        return started;
+    return session.Exec();
 }
 
 } // namespace

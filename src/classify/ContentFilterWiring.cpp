@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/ContentFilterWiring.h"
 
+#include "classify/Classifier.h"
 #include "core/PravonCore.h"
+#include "core/UiPort.h"
 
 void WireContentFilter(TPravonCore& core)
 {
@@ -34,4 +36,22 @@ bool AskAndResetContentFilter(TPravonCore& core)
         return false;
     core.ExitHooks.FilterWordsAtLoad = 0;
     return true;
+}
+
+void LearnFromMailList(TPravonCore& core, const TMailInformation* focused, bool rowSelected, bool good)
+{
+    if (!focused)
+        core.Port().ShowError(QStringLiteral("<b>Keine Nachricht ausgewählt!</b>"));
+    else if (rowSelected)
+        core.ContentFilter.LearnMail(*focused, good);
+    // The message is not touched again: re-scoring pumps events and may change the lists.
+    focused = nullptr;
+    const QString knowledge = core.ContentFilter.KnowledgeText();
+    if (const auto& show = core.Port().Hooks.Classify.showKnowledge)
+        show(knowledge);
+    core.Port().AddMiniLog(QStringLiteral("Info:"),
+                           QStringLiteral("Der <b>Intelligente Inhaltsfilter</b> kennt jetzt <b>%1</b> Begriffe")
+                               .arg(core.ContentFilter.Tokenizer().NumWordsLearned()),
+                           QString(), 0x000000FF);
+    core.Classifier().ClassifyAll(Stage::Content);
 }

@@ -17,3 +17,10 @@ QString LoadContentFilterAtStart(TPravonCore& core);
 // "Inhaltsfilter zurücksetzen": asks, and on "Ja" deletes the table file, forgets everything learned and
 // sets the remembered count to 0. Returns true when reset; the label then reads "Die K.I. kennt 0 Begriffe".
 bool AskAndResetContentFilter(TPravonCore& core);
+
+class TMailInformation;
+
+// "Lerne" / "unerwünschte Mail" (good = false) and "erwünschte Mail" (good = true) of the mail list: learns
+// the focused message when its row is selected (none focused: "Keine Nachricht ausgewählt!"), then scores
+// every message again, shows the new knowledge and refreshes the mail list.
+void LearnFromMailList(TPravonCore& core, const TMailInformation* focused, bool rowSelected, bool good);

@@ -64,6 +64,8 @@ public:
     std::vector<std::unique_ptr<TAccount>> FAccounts;
     std::deque<TMailEvent> FMailEvents;
     QHash<QString, int> FSeenIndex;
+    // The marks the user clicked in the mail list, by UIDL (true = ticked); they outlive rebuilds.
+    QHash<QString, bool> FMarkedMessages;
     TIntArray FPendingDeletes;
 
     // Guard and state flags of the main window.
@@ -77,6 +79,8 @@ public:
     bool FFirstStart = false;
     bool FUserBusy = false;
     bool FMinimized = false;
+    // The queued events are being played (the "STOP" button then ends the playback).
+    bool FPlayingEvents = false;
     // A re-classification of all messages runs ("Filter neu anwenden", a list or rule change).
     bool FClassifying = false;
     // Re-classifications asked for while a check, deletion or classification ran: the union of their

@@ -33,6 +33,8 @@ struct TCheckHooks
     std::function<void()> clearMailList;
     // Rebuilds the mail list from all accounts, refreshes the statistics and plays the queued events.
     std::function<void()> refreshMailList;
+    // A check of one or all accounts has ended and the mail list is rebuilt: the account summary.
+    std::function<void()> checkFinished;
     // The rows the mail list shows now, with the user's ticks. Empty hook: rows made from the accounts
     // (MailRowsFromAccounts), none ticked.
     std::function<TMailRows()> mailRows;

@@ -96,6 +96,11 @@ public:
     // One entry at the top of the log book page.
     virtual void AddLogBookEntry(const QString& text, int imageIndex) = 0;
     virtual void ShowPopup(const QString& title, const QString& htmlBody, TPopupPreset preset) = 0;
+    // Event playback: a sound file played to its end, speech (asynchronous) and its end. Without sound or
+    // speech they do nothing.
+    virtual void PlaySoundFile(const QString& path) { (void)path; }
+    virtual void Speak(const QString& ssml) { (void)ssml; }
+    virtual void StopSpeaking() {}
     // True when the main window is visible, the mail page is active and the application has the focus.
     virtual bool MailPageInFront() const = 0;
     // A second program start asked this instance to come to the front.

@@ -310,6 +310,8 @@ namespace {
 void AfterCheck(TPravonCore& core)
 {
     RefreshMailList(core);
+    if (const auto& finished = core.Port().Hooks.Check.checkFinished)
+        finished();
     AutoDeleteSpam(core);
     core.MarkAllSeen();
 }

@@ -67,6 +67,8 @@ void AccountTimerTick(TPravonCore& core, TAccount& account)
     CheckAccount(core, n, true);
     port.UpdateAccountTab(n, false);
     CheckSupport::RefreshMailList(core);
+    if (const auto& finished = core.Port().Hooks.Check.checkFinished)
+        finished();
     AutoDeleteSpam(core);
     core.MarkAllSeen();
 }

@@ -3,6 +3,7 @@
 
 #include "classify/Classifier.h"
 #include "core/PravonCore.h"
+#include "core/SizeText.h"
 #include "core/UiPort.h"
 #include "retrieval/CheckCycle.h"
 #include "retrieval/CheckSupport.h"
@@ -10,20 +11,11 @@
 
 using namespace CheckSupport;
 
-QString ViewerSizeText(qint64 size)
-{
-    if (size >= 1000)
-        return QStringLiteral("ca. %1 KB").arg(size / 1024 + 1);
-    if (size >= 1)
-        return QStringLiteral("  < 1KB");
-    return QStringLiteral(" 0 KB");
-}
-
 bool ConfirmLargeMessage(TPravonCore& core, qint64 size)
 {
     if (size <= kLargeMessageSize)
         return true;
-    const QString text = QStringLiteral("<b>Die Nachricht ist sehr groß (") + ViewerSizeText(size) +
+    const QString text = QStringLiteral("<b>Die Nachricht ist sehr groß (") + FormatSize(size) +
                          QStringLiteral(")</b><br><br><b>Soll die Nachricht wirklich geladen werden?");
     return core.Port().AskSuppressible(text, 0, TDialogResult::Yes, core.Options.ShowMessage) !=
            TDialogResult::No;

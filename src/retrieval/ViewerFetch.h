@@ -9,8 +9,6 @@ class TPravonCore;
 // Messages above this size are only loaded after a question, and never shown as HTML.
 constexpr qint64 kLargeMessageSize = 512000;
 
-// "ca. N KB" from 1000 octets on, "  < 1KB" below, " 0 KB" for nothing.
-QString ViewerSizeText(qint64 size);
 // For a message larger than kLargeMessageSize: the suppressible question (number 0) whether it should
 // really be loaded. True when it may be loaded.
 bool ConfirmLargeMessage(TPravonCore& core, qint64 size);

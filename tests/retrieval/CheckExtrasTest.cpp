@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Timers, account menus, reset, the online check, sounds and popups of a check, the viewer fetch and the
 // connection test of the account editor.
+#include "core/SizeText.h"
 #include "CheckFixture.h"
 #include "FakePop3Server.h"
 #include "retrieval/CheckTimers.h"
@@ -245,11 +246,11 @@ TEST(LocalCopyPurge, UsesTheDaysOfTheOptionsAndTheFoldersOfTheRun)
 
 TEST(ViewerSize, TextAndQuestion)
 {
-    EXPECT_EQ(ViewerSizeText(0), QStringLiteral(" 0 KB"));
-    EXPECT_EQ(ViewerSizeText(1), QStringLiteral("  < 1KB"));
-    EXPECT_EQ(ViewerSizeText(999), QStringLiteral("  < 1KB"));
-    EXPECT_EQ(ViewerSizeText(1000), QStringLiteral("ca. 1 KB"));
-    EXPECT_EQ(ViewerSizeText(600000), QStringLiteral("ca. 586 KB"));
+    EXPECT_EQ(FormatSize(0), QStringLiteral(" 0 KB"));
+    EXPECT_EQ(FormatSize(1), QStringLiteral("  < 1KB"));
+    EXPECT_EQ(FormatSize(999), QStringLiteral("  < 1KB"));
+    EXPECT_EQ(FormatSize(1000), QStringLiteral("ca. 1 KB"));
+    EXPECT_EQ(FormatSize(600000), QStringLiteral("ca. 586 KB"));
 
     TCheckFixture f;
     EXPECT_TRUE(ConfirmLargeMessage(f.core, 512000));

@@ -1,36 +1,418 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/MainWindow.h"
 
+#include "app/ui/MailPage.h"
+#include "core/PravonCore.h"
+#include "mailview/ui/MailGrid.h"
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TPageInfo
+{
+    TPageId Id;
+    TPageId Parent; // itself for a top page
+    const char* Caption;
+    const char* Name;
+    int HelpTopic;
+};
+
+// Captions as the tabs show them ("&&" is one "&").
+const TPageInfo kPages[] = {
+    {TPageId::Mails, TPageId::Mails, "E-Mails", "tsMails", 1},
+    {TPageId::Accounts, TPageId::Accounts, "E-Mail Konten", "tsAccounts", 2},
+    {TPageId::Rules, TPageId::Rules, "Regeln && Filter", "tsRules", 3},
+    {TPageId::RulesLevel, TPageId::Rules, "Schutzstufe", "tsLevel", 3},
+    {TPageId::RulesContentFilter, TPageId::Rules, "Intelligenter Inhaltsfilter", "tsContentFilter", 4},
+    {TPageId::RulesRules, TPageId::Rules, "Regeln", "tsRuleList", 5},
+    {TPageId::RulesFriendFoe, TPageId::Rules, "Freund-Feind-Liste", "tsFriendFoe", 6},
+    {TPageId::RulesExternal, TPageId::Rules, "Externe Quellen", "tsExternal", 7},
+    {TPageId::Settings, TPageId::Settings, "Einstellungen", "tsSettings", 8},
+    {TPageId::SettingsGeneral, TPageId::Settings, "Allgemeines", "tsGeneral", 8},
+    {TPageId::SettingsInterval, TPageId::Settings, "Prüfintervall / Online-Status", "tsInterval", 9},
+    {TPageId::SettingsHotKeys, TPageId::Settings, "Tastaturkürzel", "tsHotKeys", 10},
+    {TPageId::SettingsLook, TPageId::Settings, "Aussehen", "tsLook", 11},
+    {TPageId::SettingsLogBook, TPageId::Settings, "LogBuch", "tsLogBook", 12},
+    {TPageId::SettingsQuarantine, TPageId::Settings, "Quarantäne", "tsQuarantine", 13},
+    {TPageId::ImportExport, TPageId::ImportExport, "Import/Export", "tsImportExport", 15},
+};
+
+const TPageInfo& InfoOf(TPageId id)
+{
+    for (const TPageInfo& info : kPages) {
+        if (info.Id == id)
+            return info;
+    }
+    return kPages[0];
+}
+
+QString Caption(const TPageInfo& info)
+{
+    return QString::fromUtf8(info.Caption);
+}
+
+QString PlainCaption(const TPageInfo& info)
+{
+    return Caption(info).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+} // namespace
 
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("Halvenstor Pravon"));
-    resize(900, 600);
+    resize(1000, 660);
     FStatusLabel = new QLabel(this);
     FStatusLabel->setObjectName(QStringLiteral("StatusText"));
+    FStatusLabel->setTextFormat(Qt::PlainText);
+    FStatusLabel->setAccessibleName(QStringLiteral("Status"));
     statusBar()->addWidget(FStatusLabel, 1);
+    FProgress = new QProgressBar(this);
+    FProgress->setObjectName(QStringLiteral("pbStatus"));
+    FProgress->setAccessibleName(QStringLiteral("Fortschritt"));
+    FProgress->setMaximumWidth(160);
+    FProgress->setVisible(false);
+    statusBar()->addPermanentWidget(FProgress);
     FEncryptedLabel = new QLabel(QStringLiteral("verschlüssellt"), this);
     FEncryptedLabel->setObjectName(QStringLiteral("lblEncrypted"));
+    FEncryptedLabel->setAccessibleName(QStringLiteral("verschlüssellt"));
     FEncryptedLabel->setVisible(false);
     statusBar()->addPermanentWidget(FEncryptedLabel);
+}
+
+TfmMain::~TfmMain()
+{
+    // The core may outlive the pages by a moment during teardown: no hook may reach them any more.
+    Hooks = TUiHooks{};
+    while (FBusyCursors > 0) {
+        QApplication::restoreOverrideCursor();
+        --FBusyCursors;
+    }
+}
+
+QWidget* TfmMain::MakePlaceholder(const QString& title)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel(QStringLiteral("<b>%1</b>").arg(title.toHtmlEscaped()), page);
+    label->setObjectName(QStringLiteral("lblPlaceholder"));
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return page;
+}
+
+void TfmMain::Attach(TPravonCore& core)
+{
+    FCore = &core;
+    FPages = new QTabWidget(this);
+    FPages->setObjectName(QStringLiteral("pcMain"));
+    FPages->setAccessibleName(QStringLiteral("Seiten"));
+    FRulesPages = new QTabWidget;
+    FRulesPages->setObjectName(QStringLiteral("pcRules"));
+    FRulesPages->setAccessibleName(QStringLiteral("Regeln && Filter"));
+    FSettingsPages = new QTabWidget;
+    FSettingsPages->setObjectName(QStringLiteral("pcSettings"));
+    FSettingsPages->setAccessibleName(QStringLiteral("Einstellungen"));
+
+    FMailPage = new TMailPage(core, *this);
+    for (const TPageInfo& info : kPages) {
+        QWidget* page = nullptr;
+        if (info.Id == TPageId::Mails) {
+            page = FMailPage;
+        } else if (info.Id == TPageId::Rules) {
+            page = FRulesPages;
+        } else if (info.Id == TPageId::Settings) {
+            page = FSettingsPages;
+        } else if (info.Id == TPageId::Accounts) {
+            page = new QWidget;
+            auto* layout = new QVBoxLayout(page);
+            FAccountTabs = new QTabBar(page);
+            FAccountTabs->setObjectName(QStringLiteral("tcAccounts"));
+            FAccountTabs->setAccessibleName(QStringLiteral("Konten"));
+            FAccountTabs->setExpanding(false);
+            layout->addWidget(FAccountTabs);
+            auto* editor = MakePlaceholder(QStringLiteral("Kontodaten"));
+            editor->setObjectName(QStringLiteral("pnlAccountEditor"));
+            layout->addWidget(editor, 1);
+        } else {
+            page = MakePlaceholder(PlainCaption(info));
+        }
+        page->setObjectName(QString::fromLatin1(info.Name));
+        page->setAccessibleName(PlainCaption(info));
+        if (info.Parent == info.Id)
+            FPages->addTab(page, Caption(info));
+        else if (info.Parent == TPageId::Rules)
+            FRulesPages->addTab(page, Caption(info));
+        else
+            FSettingsPages->addTab(page, Caption(info));
+    }
+    setCentralWidget(FPages);
+    connect(FPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
+    connect(FRulesPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
+    connect(FSettingsPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
+
+    TMailPage* mails = FMailPage;
+    TCheckHooks& check = Hooks.Check;
+    check.clearMailList = [mails] { mails->ClearMailList(); };
+    check.refreshMailList = [mails] { mails->RefreshMailList(); };
+    check.checkFinished = [mails] { mails->ShowAccountSummary(true, false, false); };
+    check.mailRows = [mails] { return mails->MailRows(); };
+    check.showStopButton = [mails](bool visible) { mails->ShowStopButton(visible); };
+    check.circularProgress = [mails](int position, int maximum) { mails->ShowProgress(position, maximum); };
+    check.setTrayHint = [this](const QString&) { UpdateTrayIcon(); };
+    check.showCheckTime = [mails](const QString& time) { mails->ShowCheckTime(time); };
+    Hooks.Classify.refreshMailList = [mails] { mails->RefreshMailList(); };
+    Hooks.Classify.showKnowledge = [mails](const QString& text) { mails->ShowKnowledge(text); };
+    Hooks.Settings.applyMailListColumns = [mails](const TOptions& options) { mails->ApplyColumnSettings(options); };
+    Hooks.Settings.applyLayout = [mails](const TOptions& options) { mails->ApplyLayout(options); };
+    Hooks.Settings.collectFromUi = [this, mails](TOptions& options) {
+        mails->CollectWidths(options);
+        const QRect normal = normalGeometry();
+        const int show = isMinimized() ? 2 : (isMaximized() ? 3 : 1);
+        // Flags, show command, minimised and maximised positions, then the normal rectangle.
+        options.Placement = QStringLiteral("0, %1, -1, -1, -1, -1, %2, %3, %4, %5")
+                                .arg(show)
+                                .arg(normal.left())
+                                .arg(normal.top())
+                                .arg(normal.right() + 1)
+                                .arg(normal.bottom() + 1);
+    };
+    Hooks.accountLoaded = [this](int, TAccount&) { RebuildAccountTabs(); };
+}
+
+void TfmMain::InstallPage(TPageId id, QWidget* page)
+{
+    const TPageInfo& info = InfoOf(id);
+    QTabWidget* tabs = info.Parent == info.Id ? FPages : (info.Parent == TPageId::Rules ? FRulesPages : FSettingsPages);
+    QWidget* old = Page(id);
+    const int index = tabs->indexOf(old);
+    if (index < 0)
+        return;
+    page->setObjectName(QString::fromLatin1(info.Name));
+    page->setAccessibleName(PlainCaption(info));
+    tabs->removeTab(index);
+    tabs->insertTab(index, page, Caption(info));
+    old->deleteLater();
+}
+
+QWidget* TfmMain::Page(TPageId id) const
+{
+    return FPages ? FPages->findChild<QWidget*>(QString::fromLatin1(InfoOf(id).Name)) : nullptr;
+}
+
+int TfmMain::HelpTopicOf(TPageId id)
+{
+    return InfoOf(id).HelpTopic;
+}
+
+void TfmMain::ShowPage(TPageId id, const QString& controlName)
+{
+    const TPageInfo& info = InfoOf(id);
+    QWidget* page = Page(id);
+    if (!page)
+        return;
+    if (info.Parent != info.Id) {
+        FPages->setCurrentWidget(Page(info.Parent));
+        (info.Parent == TPageId::Rules ? FRulesPages : FSettingsPages)->setCurrentWidget(page);
+    } else {
+        FPages->setCurrentWidget(page);
+    }
+    if (FCore)
+        FCore->FHelpTopic = info.HelpTopic;
+    if (controlName.isEmpty())
+        return;
+    QWidget* control = page->findChild<QWidget*>(controlName);
+    if (!control)
+        return;
+    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        QCursor::setPos(control->mapToGlobal(control->rect().center()));
+    control->setFocus(Qt::OtherFocusReason);
+    const QString sheet = control->styleSheet();
+    control->setStyleSheet(sheet + QStringLiteral("; background-color: #fff3a0;"));
+    QTimer::singleShot(1500, control, [control, sheet] { control->setStyleSheet(sheet); });
+}
+
+void TfmMain::PageChanged()
+{
+    if (!FCore || !FPages)
+        return;
+    QWidget* current = FPages->currentWidget();
+    if (current == FRulesPages)
+        current = FRulesPages->currentWidget();
+    else if (current == FSettingsPages)
+        current = FSettingsPages->currentWidget();
+    for (const TPageInfo& info : kPages) {
+        if (current && current->objectName() == QString::fromLatin1(info.Name))
+            FCore->FHelpTopic = info.HelpTopic;
+    }
+    if (FPages->currentWidget() == FMailPage)
+        FCore->MarkAllSeen();
+}
+
+void TfmMain::ShowHelpTopic(int topic)
+{
+    const QString folder = (FCore ? FCore->Dirs.ProgramDir : QCoreApplication::applicationDirPath() + QLatin1Char('/')) +
+                           QStringLiteral("help/");
+    QString file = folder + QStringLiteral("topic%1.html").arg(topic, 2, 10, QLatin1Char('0'));
+    if (topic < 1 || topic > 15 || !QFileInfo::exists(file))
+        file = folder + QStringLiteral("index.html");
+    if (openHelpFile) {
+        openHelpFile(file);
+        return;
+    }
+    if (!QFileInfo::exists(file)) {
+        ShowError(QStringLiteral("Die Hilfe wurde nicht gefunden: ") + file.toHtmlEscaped());
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+void TfmMain::RebuildAccountTabs()
+{
+    if (!FAccountTabs || !FCore)
+        return;
+    const QSignalBlocker block(FAccountTabs);
+    while (FAccountTabs->count() > FCore->AccountCount())
+        FAccountTabs->removeTab(FAccountTabs->count() - 1);
+    while (FAccountTabs->count() < FCore->AccountCount())
+        FAccountTabs->addTab(QString());
+    for (int n = 1; n <= FCore->AccountCount(); ++n)
+        UpdateAccountTab(n, false);
+}
+
+void TfmMain::ShowMails()
+{
+    if (FPages)
+        FPages->setCurrentWidget(FMailPage);
+    if (FCore) {
+        FCore->FHelpTopic = 1;
+        FCore->FMinimized = false;
+    }
+    showNormal();
+    raise();
+    activateWindow();
+    if (FCore)
+        FCore->MarkAllSeen();
+    QTimer::singleShot(2000, this, [this] {
+        if (!FCore || FPages->currentWidget() != FMailPage || isMinimized())
+            return;
+        for (int n = 1; n <= FCore->AccountCount(); ++n)
+            FCore->AccountByNumber(n)->UnviewedMails = 0;
+        UpdateTrayIcon();
+    });
+}
+
+void TfmMain::RequestQuit()
+{
+    if (FQuitting)
+        return;
+    FQuitting = true;
+    if (onQuitRequested)
+        onQuitRequested();
+}
+
+void TfmMain::closeEvent(QCloseEvent* event)
+{
+    // Closing the window ends the program; the session tears everything down once the stack has unwound.
+    event->ignore();
+    RequestQuit();
+}
+
+void TfmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !FCore)
+        return;
+    if (isMinimized()) {
+        FCore->FMinimized = true;
+        // Without a tray the minimised window stays in the task bar, so it is never out of reach.
+        if (FMinimizeToTray)
+            QTimer::singleShot(0, this, [this] {
+                if (isMinimized())
+                    hide();
+            });
+    } else {
+        FCore->FMinimized = false;
+    }
+}
+
+void TfmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (onShown)
+        QTimer::singleShot(0, this, [this] {
+            if (onShown)
+                onShown();
+        });
+}
+
+void TfmMain::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelpTopic(FCore ? FCore->FHelpTopic : 1);
+        return;
+    }
+    if (event->key() == Qt::Key_F5 && FMailPage) {
+        FMailPage->CheckAllAccounts();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo) && FMailPage) {
+        FMailPage->UndoMarks();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TfmMain::SetStatusText(const QString& text)
 {
     FStatusLabel->setText(text);
+    FStatusLabel->setAccessibleName(text.isEmpty() ? QStringLiteral("Status") : text);
 }
 
-void TfmMain::UpdateAccountTab(int, bool) {}
-void TfmMain::UpdateTrayIcon() {}
+void TfmMain::UpdateAccountTab(int accountNumber, bool checking)
+{
+    if (FCore && FAccountTabs && accountNumber >= 1 && accountNumber <= FCore->AccountCount() &&
+        accountNumber <= FAccountTabs->count()) {
+        const TAccount& account = *FCore->AccountByNumber(accountNumber);
+        QString caption = account.AccountName;
+        if (!checking && FCore->FErrorMark != accountNumber && account.Enabled && account.MailCount > 0)
+            caption += QStringLiteral(" (%1)").arg(account.MailCount);
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        FAccountTabs->setTabText(accountNumber - 1, caption);
+    }
+    if (updateTrayForAccount)
+        updateTrayForAccount(accountNumber, checking);
+    else
+        UpdateTrayIcon();
+    PumpMessages();
+}
+
+void TfmMain::UpdateTrayIcon()
+{
+    if (updateTray)
+        updateTray();
+}
 
 void TfmMain::ShowEncryptedIndicator(bool visible)
 {
@@ -39,43 +421,88 @@ void TfmMain::ShowEncryptedIndicator(bool visible)
 
 void TfmMain::SetBusyCursor(bool on)
 {
-    if (on)
+    // One override at most: nested operations must not leave the hourglass behind.
+    if (on && FBusyCursors == 0) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
+        FBusyCursors = 1;
+    } else if (!on && FBusyCursors > 0) {
         QApplication::restoreOverrideCursor();
+        FBusyCursors = 0;
+    }
 }
 
 void TfmMain::ShowProgress(const QString& caption, int position, int maximum)
 {
-    if (maximum > 0)
-        SetStatusText(QStringLiteral("%1 %2/%3").arg(caption).arg(position).arg(maximum));
+    FProgress->setVisible(maximum > 0);
+    if (maximum > 0) {
+        FProgress->setMaximum(maximum);
+        FProgress->setValue(std::clamp(position, 0, maximum));
+        FProgress->setFormat(caption.isEmpty() ? QStringLiteral("%v/%m") : caption + QStringLiteral(" %v/%m"));
+    }
+    if (FMailPage)
+        FMailPage->ShowProgress(position, maximum);
 }
 
-void TfmMain::ShowBalloon(const QString&, const QString&, TBalloonIcon) {}
-void TfmMain::AddMiniLog(const QString&, const QString&, const QString&, uint32_t) {}
+void TfmMain::ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon)
+{
+    ShowBalloonFor(title, text, icon, icon == TBalloonIcon::Error ? 15000 : 10000);
+}
+
+void TfmMain::ShowBalloonFor(const QString& title, const QString& text, TBalloonIcon icon, int msecs)
+{
+    if (showTrayBalloon && showTrayBalloon(title, text, icon, msecs))
+        return;
+    // No tray to show it: the status bar carries the message instead.
+    SetStatusText(title.trimmed() + QStringLiteral(": ") + text);
+}
+
+void TfmMain::AddMiniLog(const QString& caption, const QString& text, const QString& link, uint32_t color)
+{
+    if (FMailPage)
+        FMailPage->AddMiniLog(caption, text, link, color);
+}
+
 void TfmMain::AddLogBookEntry(const QString&, int) {}
-void TfmMain::ShowPopup(const QString&, const QString&, TPopupPreset) {}
+
+void TfmMain::ShowPopup(const QString& title, const QString& htmlBody, TPopupPreset)
+{
+    // The alert popup comes with the notifications; until then the summary is only logged on the status bar.
+    if (FCore && FCore->Options.PopupSeconds <= 0)
+        return;
+    (void)title;
+    (void)htmlBody;
+}
 
 bool TfmMain::MailPageInFront() const
 {
-    return isVisible() && !isMinimized() && QApplication::activeWindow() == this;
+    return isVisible() && !isMinimized() && FPages && FPages->currentWidget() == FMailPage &&
+           QApplication::activeWindow() == this;
 }
 
 void TfmMain::BringToFront()
 {
     // Give the starting program a moment to end before taking the focus from it.
-    QTimer::singleShot(200, this, [this] {
-        showNormal();
-        raise();
-        activateWindow();
-    });
+    QTimer::singleShot(200, this, [this] { ShowMails(); });
 }
 
-void TfmMain::ShowSettingHint(TSettingHint, bool) {}
+void TfmMain::ShowSettingHint(TSettingHint hint, bool visible)
+{
+    FSettingHints[static_cast<size_t>(hint)] = visible;
+    if (FMailPage)
+        FMailPage->ShowSettingHint(hint, visible);
+}
+
+bool TfmMain::SettingHintVisible(TSettingHint hint) const
+{
+    return FSettingHints[static_cast<size_t>(hint)];
+}
 
 TDialogAnswer TfmMain::ShowDialog(const TDialogRequest& request)
 {
-    QMessageBox box(this);
+    if (dialogOverride)
+        return dialogOverride(request);
+    QMessageBox box(isVisible() ? this : nullptr);
+    box.setObjectName(QStringLiteral("fmYesNoDlg"));
     box.setWindowTitle(request.Title);
     box.setTextFormat(Qt::RichText);
     box.setText(request.Message);
@@ -132,13 +559,20 @@ TDialogAnswer TfmMain::ShowDialog(const TDialogRequest& request)
 bool TfmMain::PromptPassword(const QString& caption, const QString& prompt, QString* password)
 {
     bool ok = false;
-    *password = QInputDialog::getText(this, caption, prompt, QLineEdit::Password, QString(), &ok);
+    *password = QInputDialog::getText(isVisible() ? this : nullptr, caption, prompt, QLineEdit::Password, QString(), &ok);
     return ok;
 }
 
 bool TfmMain::PromptNewPassword(const QString& caption, QString* password)
 {
     return PromptPassword(caption, QStringLiteral("Neues Passwort:"), password);
+}
+
+bool TfmMain::PromptText(const QString& caption, const QString& prompt, QString* text)
+{
+    bool ok = false;
+    *text = QInputDialog::getText(isVisible() ? this : nullptr, caption, prompt, QLineEdit::Normal, QString(), &ok);
+    return ok;
 }
 
 void TfmMain::PumpMessages()

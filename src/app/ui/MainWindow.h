@@ -4,16 +4,79 @@
 #include "core/UiPort.h"
 
 #include <QMainWindow>
+#include <array>
+#include <functional>
 
 class QLabel;
+class QProgressBar;
+class QTabBar;
+class QTabWidget;
+class TMailPage;
+class TPravonCore;
 
-// The main window "TfmMain": for now the frame every page will live in, and the desktop UI port.
+// The pages of the window. A later page fills its placeholder with InstallPage.
+enum class TPageId
+{
+    Mails,
+    Accounts,
+    Rules,
+    RulesLevel,
+    RulesContentFilter,
+    RulesRules,
+    RulesFriendFoe,
+    RulesExternal,
+    Settings,
+    SettingsGeneral,
+    SettingsInterval,
+    SettingsHotKeys,
+    SettingsLook,
+    SettingsLogBook,
+    SettingsQuarantine,
+    ImportExport,
+};
+
+// The main window "TfmMain": the frame of every page and the desktop UI port. The work is done by the
+// core and by the pages; this class routes the port's calls to them.
 class TfmMain : public QMainWindow, public TUiPort
 {
     Q_OBJECT
 public:
     explicit TfmMain(QWidget* parent = nullptr);
+    ~TfmMain() override;
 
+    // Builds the pages on the core; called once, before the start-up sequence.
+    void Attach(TPravonCore& core);
+    TPravonCore* Core() const { return FCore; }
+    TMailPage* MailPage() const { return FMailPage; }
+
+    // Replaces the placeholder of a page.
+    void InstallPage(TPageId id, QWidget* page);
+    QWidget* Page(TPageId id) const;
+    // Brings a page (and its parent page) to the front, sets the help topic and points at a control of
+    // it: the mouse pointer moves onto it on X11, elsewhere it gets the focus and a short highlight.
+    void ShowPage(TPageId id, const QString& controlName = QString());
+    static int HelpTopicOf(TPageId id);
+    // Opens the help page of a topic (1..15, else the contents) in the browser.
+    void ShowHelpTopic(int topic);
+    // Replaces the browser call (tests).
+    std::function<void(const QString& file)> openHelpFile;
+
+    // The "E-Mail Konten" tab bar: one tab per account.
+    QTabBar* AccountTabs() const { return FAccountTabs; }
+    void RebuildAccountTabs();
+
+    // "Pravon anzeigen...", the popup's title link: the mail page in front, the window restored.
+    void ShowMails();
+    // The exit: "Beenden", "EXIT", closing, a termination signal and the session's end all come here.
+    void RequestQuit();
+    // Whether the window hides in the tray when minimised (a tray exists).
+    bool FMinimizeToTray = false;
+    // Called once the window is closed for good (the session ends its event loop).
+    std::function<void()> onQuitRequested;
+    // Called each time the window has been shown, after it is visible.
+    std::function<void()> onShown;
+
+    // TUiPort
     void SetStatusText(const QString& text) override;
     void UpdateAccountTab(int accountNumber, bool checking) override;
     void UpdateTrayIcon() override;
@@ -30,9 +93,41 @@ public:
     TDialogAnswer ShowDialog(const TDialogRequest& request) override;
     bool PromptPassword(const QString& caption, const QString& prompt, QString* password) override;
     bool PromptNewPassword(const QString& caption, QString* password) override;
+    bool PromptText(const QString& caption, const QString& prompt, QString* text) override;
     void PumpMessages() override;
 
+    // Where tray icon and balloons go; set by the session.
+    std::function<void()> updateTray;
+    std::function<void(int accountNumber, bool checking)> updateTrayForAccount;
+    std::function<bool(const QString& title, const QString& text, TBalloonIcon icon, int msecs)> showTrayBalloon;
+    // Replaces the real dialog (the screenshot tool and tests may still click the real one instead).
+    std::function<TDialogAnswer(const TDialogRequest&)> dialogOverride;
+
+    // The five hint states; the pages that show two of them read them here.
+    bool SettingHintVisible(TSettingHint hint) const;
+    // Balloon durations: check errors 15 s, "Prüfe Konto" 10 s.
+    void ShowBalloonFor(const QString& title, const QString& text, TBalloonIcon icon, int msecs);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    QWidget* MakePlaceholder(const QString& title);
+    void PageChanged();
+
+    TPravonCore* FCore = nullptr;
+    TMailPage* FMailPage = nullptr;
+    QTabWidget* FPages = nullptr;
+    QTabWidget* FRulesPages = nullptr;
+    QTabWidget* FSettingsPages = nullptr;
+    QTabBar* FAccountTabs = nullptr;
     QLabel* FStatusLabel = nullptr;
     QLabel* FEncryptedLabel = nullptr;
+    QProgressBar* FProgress = nullptr;
+    int FBusyCursors = 0;
+    bool FQuitting = false;
+    std::array<bool, 5> FSettingHints{};
 };

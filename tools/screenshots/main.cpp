@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Renders every page, sub-page, menu and dialog kind of the window on the demo mailbox to PNG files, for
+// review by eye: scripts/screenshots.sh runs it under Xvfb at scale 1 and 2.
+#include "app/ui/DesktopSession.h"
+#include "app/ui/MailPage.h"
+#include "app/ui/MainWindow.h"
+#include "core/PravonCore.h"
+#include "mailview/ui/MailGrid.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QMenu>
+#include <QTableView>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QString gOut;
+int gCount = 0;
+
+void Pump(int msecs)
+{
+    QDeadlineTimer deadline(msecs);
+    while (!deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool WaitFor(const std::function<bool()>& condition, int msecs)
+{
+    QDeadlineTimer deadline(msecs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+void Save(QWidget* widget, const QString& name)
+{
+    ++gCount;
+    const QString file = QStringLiteral("%1/%2-%3.png").arg(gOut).arg(gCount, 2, 10, QLatin1Char('0')).arg(name);
+    if (!widget->grab().save(file))
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(file));
+    else
+        std::printf("%s\n", qPrintable(file));
+}
+
+void ShotMenu(QMenu* menu, QWidget* anchor, const QString& name)
+{
+    menu->popup(anchor->mapToGlobal(QPoint(20, 20)));
+    Pump(300);
+    Save(menu, name);
+    menu->hide();
+    Pump(100);
+}
+
+// Grabs the dialog a call opens, then closes it with Escape.
+void ShotDialog(const QString& name, const std::function<void()>& open)
+{
+    QTimer::singleShot(400, [name] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        Save(dialog, name);
+        dialog->close();
+    });
+    open();
+    Pump(100);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList args = QApplication::arguments();
+    const int outIndex = static_cast<int>(args.indexOf(QStringLiteral("--out")));
+    gOut = outIndex > 0 && outIndex + 1 < args.size() ? args[outIndex + 1] : QStringLiteral("build/screenshots");
+    QDir().mkpath(gOut);
+
+    TDesktopOptions options;
+    options.Demo = true;
+    options.StartCheckDelayMs = 0;
+    TDesktopSession session(options);
+    if (session.Start() != TDesktopSession::kRunning) {
+        std::fprintf(stderr, "screenshots: the demo did not start\n");
+        return 1;
+    }
+    TfmMain& window = session.Window();
+    window.openHelpFile = [](const QString&) {};
+    window.resize(1100, 700);
+    TMailPage& mails = *window.MailPage();
+    if (!WaitFor([&] { return mails.Grid().Model().rowCount() >= 21 && !session.Core().FChecking; }, 90000)) {
+        std::fprintf(stderr, "screenshots: the demo mailbox did not fill the grid\n");
+        return 1;
+    }
+    Pump(500);
+    mails.Grid().SelectRow(2);
+    Pump(200);
+
+    const struct
+    {
+        TPageId id;
+        const char* name;
+    } pages[] = {{TPageId::Mails, "emails"},
+                 {TPageId::Accounts, "konten"},
+                 {TPageId::RulesLevel, "regeln-schutzstufe"},
+                 {TPageId::RulesContentFilter, "regeln-inhaltsfilter"},
+                 {TPageId::RulesRules, "regeln-regeln"},
+                 {TPageId::RulesFriendFoe, "regeln-freund-feind"},
+                 {TPageId::RulesExternal, "regeln-externe-quellen"},
+                 {TPageId::SettingsGeneral, "einstellungen-allgemeines"},
+                 {TPageId::SettingsInterval, "einstellungen-pruefintervall"},
+                 {TPageId::SettingsHotKeys, "einstellungen-tastaturkuerzel"},
+                 {TPageId::SettingsLook, "einstellungen-aussehen"},
+                 {TPageId::SettingsLogBook, "einstellungen-logbuch"},
+                 {TPageId::SettingsQuarantine, "einstellungen-quarantaene"},
+                 {TPageId::ImportExport, "import-export"}};
+    for (const auto& page : pages) {
+        window.ShowPage(page.id);
+        Pump(200);
+        Save(&window, QString::fromLatin1(page.name));
+    }
+    window.ShowPage(TPageId::Mails);
+    Pump(200);
+
+    QWidget* grid = mails.Grid().View();
+    ShotMenu(mails.SelectMenu(), grid, QStringLiteral("menu-auswahl"));
+    ShotMenu(mails.RowMenu(), grid, QStringLiteral("menu-aktionen"));
+    ShotMenu(mails.ActionsMenu(), grid, QStringLiteral("menu-aktion"));
+    ShotMenu(mails.AccountMenu(), grid, QStringLiteral("menu-pruefe-konto"));
+
+    const QString text = QStringLiteral("<b>Soll die Nachricht wirklich geladen werden?</b><br><br>Ein Beispieltext "
+                                        "für die Dialoge von Pravon.");
+    ShotDialog(QStringLiteral("dialog-frage"), [&] { window.AskQuestion(text); });
+    ShotDialog(QStringLiteral("dialog-warnung"), [&] { window.AskWarning(text); });
+    ShotDialog(QStringLiteral("dialog-info"), [&] { window.ShowInfo(text); });
+    ShotDialog(QStringLiteral("dialog-info-zeit"), [&] { window.ShowInfoTimed(text, 5); });
+    ShotDialog(QStringLiteral("dialog-fehler"), [&] { window.ShowError(text); });
+    ShotDialog(QStringLiteral("dialog-unterdrueckbar"), [&] {
+        TMessageSwitches switches;
+        switches.fill(true);
+        window.AskSuppressible(text, 1, TDialogResult::Yes, switches);
+    });
+    ShotDialog(QStringLiteral("dialog-ja-nein-abbrechen"), [&] {
+        window.AskYesNoCancel(text, QStringLiteral("&Speichern"), QStringLiteral("&Verwerfen"), QString());
+    });
+    ShotDialog(QStringLiteral("dialog-eingabe"), [&] {
+        QString value;
+        window.PromptText(QStringLiteral("Emailadresse eingeben"), QStringLiteral("name@beispiel.de"), &value);
+    });
+
+    session.Quit();
+    session.Finish();
+    return 0;
+}
