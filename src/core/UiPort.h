@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 // The one way the core reaches the user. The main window implements it, the headless mode implements it
 // on the terminal, and tests implement it with scripted answers. Texts are the program's German HTML.
@@ -63,6 +64,8 @@ struct TDialogRequest
     bool ShowDoNotShowAgain = false;
     int AutoCloseSeconds = 0; // 0: no automatic close
     TDialogResult AutoCloseResult = TDialogResult::No;
+    // Asked at every tick of an automatic close; true closes at once with AutoCloseResult.
+    std::function<bool()> onAutoCloseQuery;
 };
 
 struct TDialogAnswer

@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// A one-line input dialog ("edtPrompt") with an empty initial value; false when cancelled.
+bool PromptTextDialog(QWidget* parent, const QString& caption, const QString& prompt, QString* text);
