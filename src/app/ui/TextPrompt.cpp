@@ -8,11 +8,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWidget>
 
 bool PromptTextDialog(QWidget* parent, const QString& caption, const QString& prompt, QString* text)
 {
-    // Held by a guard: the parent may go away while the dialog waits.
-    QPointer<QDialog> dialog = new QDialog(parent);
+    // A window in the tray does not own the dialog, or the dialog would stay out of sight with it. Held
+    // by a guard: the parent may go away while the dialog waits.
+    const bool onParent = parent && parent->isVisible() && !parent->isMinimized();
+    QPointer<QDialog> dialog = new QDialog(onParent ? parent : nullptr);
     dialog->setObjectName(QStringLiteral("fmTextPrompt"));
     dialog->setWindowTitle(caption);
     dialog->setAccessibleName(caption);
