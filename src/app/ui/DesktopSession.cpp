@@ -3,9 +3,11 @@
 
 #include "app/ExitSaving.h"
 #include "app/Startup.h"
+#include "app/TrayState.h"
 #include "app/headless/HeadlessArguments.h"
 #include "app/ui/MailPage.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/TrayIcon.h"
 #include "core/PravonCore.h"
 #include "demo/DemoMailbox.h"
 #include "integration/MailEvents.h"
@@ -18,6 +20,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -34,6 +37,7 @@ TDesktopSession::~TDesktopSession()
     Finish();
     // Fixed order: nothing may reach the pages once the core goes, and the core needs the window (its
     // port) until it is gone; the demo server outlives both.
+    FTray.reset();
     if (FWindow)
         FWindow->Hooks = TUiHooks{};
     FCore.reset();
@@ -75,6 +79,7 @@ int TDesktopSession::Start()
 
     FCore = std::make_unique<TPravonCore>(*FWindow);
     FWindow->Attach(*FCore);
+    FTray = std::make_unique<TTrayIcon>();
     ConnectHooks();
     switch (RunStartup(*FCore, startup, FLock)) {
     case TStartupResult::AlreadyRunning:
@@ -99,6 +104,8 @@ int TDesktopSession::Start()
     }
     FWindow->RebuildAccountTabs();
     FWindow->MailPage()->RefreshMailList();
+    if (FTray->Available())
+        FTray->Show();
     FWindow->UpdateTrayIcon();
     RestoreForm();
     if (!FOptions.Show)
@@ -115,6 +122,30 @@ void TDesktopSession::ConnectHooks()
     TfmMain& window = *FWindow;
     window.onQuitRequested = [this] { Quit(); };
     window.onShown = [this] { AfterShown(); };
+    window.FMinimizeToTray = FTray->Available();
+    TPravonCore& core = *FCore;
+    TTrayIcon& tray = *FTray;
+    window.updateTray = [&core, &tray] { tray.Apply(TrayStateOf(core)); };
+    window.updateTrayForAccount = [&core, &tray](int number, bool checking) {
+        if (const auto state = CheckingTrayState(core, number, checking))
+            tray.Apply(*state);
+    };
+    window.showTrayBalloon = [&tray](const QString& title, const QString& text, TBalloonIcon icon, int msecs) {
+        return tray.ShowBalloon(title, text, icon, msecs);
+    };
+    TTrayCallbacks callbacks;
+    callbacks.showMails = [&window] { window.ShowMails(); };
+    callbacks.checkMenuItems = [&core] { return AccountMenuItems(core, true); };
+    callbacks.activateItem = [&core](const TAccountMenuItem& item) { ActivateAccountMenuItem(core, item); };
+    callbacks.autocheckOn = [&core] { return core.Options.AutoCheck; };
+    callbacks.toggleAutocheck = [&core, &window](bool on) {
+        core.Options.AutoCheck = on;
+        window.UpdateTrayIcon();
+    };
+    callbacks.help = [&window] { window.ShowHelpTopic(0); };
+    // The menu's own slot is still on the stack: the end runs once it has returned.
+    callbacks.quit = [this] { QTimer::singleShot(0, FWindow.get(), [this] { Quit(); }); };
+    tray.SetCallbacks(std::move(callbacks));
     // The session manager's end of the session ends the program like "Beenden".
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, FWindow.get(), [this](QSessionManager&) { Quit(); });
 }

@@ -10,6 +10,7 @@
 class TDemoMailbox;
 class TPravonCore;
 class TfmMain;
+class TTrayIcon;
 struct TAccountFileSettings;
 
 // How a desktop run starts. The program, the tests and the screenshot tool open windows only this way.
@@ -53,6 +54,7 @@ public:
     TfmMain& Window() const { return *FWindow; }
     TPravonCore& Core() const { return *FCore; }
     TDemoMailbox* Demo() const { return FDemo.get(); }
+    TTrayIcon* Tray() const { return FTray.get(); }
     QString FormFile() const;
 
     // The start-up hook for a run without any account (the accounts page offers the first start there).
@@ -70,6 +72,7 @@ private:
     std::unique_ptr<TDemoMailbox> FDemo;
     std::unique_ptr<TfmMain> FWindow;
     std::unique_ptr<TPravonCore> FCore;
+    std::unique_ptr<TTrayIcon> FTray;
     TInstanceLock FLock;
     bool FStarted = false;
     bool FFinished = false;

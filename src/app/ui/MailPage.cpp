@@ -246,22 +246,31 @@ QWidget* TMailPage::BuildStatisticsPanel()
     layout->addWidget(FIndiNormal, 1, 0);
     layout->addWidget(FIndiSpam, 1, 1);
     layout->addWidget(FIndiDeleted, 1, 2);
+    const char* const captions[] = {"Gesamt", "Spam", "Auswahl"};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(QString::fromUtf8(captions[i]), panel);
+        label->setAlignment(Qt::AlignCenter);
+        QFont small = label->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        label->setFont(small);
+        layout->addWidget(label, 2, i);
+    }
     FCheckTime = new QLabel(QStringLiteral("-.-.-"), panel);
     FCheckTime->setObjectName(QStringLiteral("lblCheckTime"));
     FCheckTime->setAccessibleName(QStringLiteral("Geprüft: -.-.-"));
-    layout->addWidget(new QLabel(QStringLiteral("Geprüft:"), panel), 2, 0);
-    layout->addWidget(FCheckTime, 2, 1, 1, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Geprüft:"), panel), 3, 0);
+    layout->addWidget(FCheckTime, 3, 1, 1, 2);
     FKnowledge = new QLabel(FCore.ContentFilter.KnowledgeText(), panel);
     FKnowledge->setObjectName(QStringLiteral("lblKI"));
     FKnowledge->setAccessibleName(FKnowledge->text());
-    layout->addWidget(FKnowledge, 3, 0, 1, 3);
+    layout->addWidget(FKnowledge, 4, 0, 1, 3);
     FProgress = new QProgressBar(panel);
     FProgress->setObjectName(QStringLiteral("pbCheck"));
     FProgress->setAccessibleName(QStringLiteral("Fortschritt"));
     FProgress->setMaximumHeight(12);
     FProgress->setTextVisible(false);
     FProgress->setVisible(false);
-    layout->addWidget(FProgress, 4, 0, 1, 3);
+    layout->addWidget(FProgress, 5, 0, 1, 3);
     return panel;
 }
 
@@ -656,9 +665,13 @@ void TMailPage::UpdateStatistics()
 
 void TMailPage::ShowAccountSummary(bool onlyAccountsWithMail, bool silent, bool forcePopup)
 {
+    // The name column was 75 pixels of a small 8-point font: scaled to about 18 average characters here.
     const QFontMetrics metrics(font());
-    const MailList::TAccountSummary summary = MailList::AccountSummary(
-        FCore, onlyAccountsWithMail, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+    const double scale = metrics.averageCharWidth() * 18 / 75.0;
+    const MailList::TAccountSummary summary =
+        MailList::AccountSummary(FCore, onlyAccountsWithMail, [&metrics, scale](const QString& text) {
+            return static_cast<int>(metrics.horizontalAdvance(text) / scale);
+        });
     SetBadge(summary.NewMessages);
     const bool popup = MailList::SummaryPopupWanted(FCore, summary, silent, forcePopup);
     if (popup)

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/MainWindow.h"
 
+#include "app/TrayState.h"
 #include "app/ui/MailPage.h"
+#include "app/ui/TextPrompt.h"
+#include "app/ui/YesNoDialog.h"
+#include "core/ui/ImageList.h"
 #include "core/PravonCore.h"
 #include "mailview/ui/MailGrid.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
@@ -16,9 +19,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -392,14 +393,14 @@ void TfmMain::SetStatusText(const QString& text)
 
 void TfmMain::UpdateAccountTab(int accountNumber, bool checking)
 {
-    if (FCore && FAccountTabs && accountNumber >= 1 && accountNumber <= FCore->AccountCount() &&
-        accountNumber <= FAccountTabs->count()) {
-        const TAccount& account = *FCore->AccountByNumber(accountNumber);
-        QString caption = account.AccountName;
-        if (!checking && FCore->FErrorMark != accountNumber && account.Enabled && account.MailCount > 0)
-            caption += QStringLiteral(" (%1)").arg(account.MailCount);
-        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        FAccountTabs->setTabText(accountNumber - 1, caption);
+    if (FCore && FAccountTabs && accountNumber >= 1 && accountNumber <= FAccountTabs->count()) {
+        if (const auto tab = AccountTabStateOf(*FCore, accountNumber, checking)) {
+            static constexpr TImage kImages[] = {TImage::MailOpen, TImage::MailClosed, TImage::MailDisabled,
+                                                 TImage::MailFlash, TImage::MailError};
+            FAccountTabs->setTabText(accountNumber - 1, tab->Caption);
+            FAccountTabs->setTabIcon(accountNumber - 1, PravonImage(kImages[static_cast<int>(tab->Image)]));
+            FAccountTabs->setTabToolTip(accountNumber - 1, tab->Text);
+        }
     }
     if (updateTrayForAccount)
         updateTrayForAccount(accountNumber, checking);
@@ -501,59 +502,7 @@ TDialogAnswer TfmMain::ShowDialog(const TDialogRequest& request)
 {
     if (dialogOverride)
         return dialogOverride(request);
-    QMessageBox box(isVisible() ? this : nullptr);
-    box.setObjectName(QStringLiteral("fmYesNoDlg"));
-    box.setWindowTitle(request.Title);
-    box.setTextFormat(Qt::RichText);
-    box.setText(request.Message);
-    switch (request.Icon) {
-    case TDialogIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case TDialogIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case TDialogIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case TDialogIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case TDialogIcon::None: break;
-    }
-    struct ButtonSpec
-    {
-        int bit;
-        TDialogResult result;
-        QString caption;
-    };
-    const ButtonSpec specs[] = {{DialogButton::Yes, TDialogResult::Yes, QStringLiteral("&Ja")},
-                                {DialogButton::No, TDialogResult::No, QStringLiteral("&Nein")},
-                                {DialogButton::OK, TDialogResult::OK, QStringLiteral("&OK")},
-                                {DialogButton::Cancel, TDialogResult::Cancel, QStringLiteral("A&bbrechen")}};
-    QList<QPair<QAbstractButton*, TDialogResult>> buttons;
-    for (int i = 0; i < 4; ++i) {
-        if (!(request.Buttons & specs[i].bit))
-            continue;
-        QString caption = specs[i].caption;
-        if (i < request.Captions.size() && !request.Captions.at(i).isEmpty())
-            caption = request.Captions.at(i);
-        buttons.append({box.addButton(caption, QMessageBox::AcceptRole), specs[i].result});
-    }
-    QCheckBox* check = nullptr;
-    if (request.ShowDoNotShowAgain) {
-        check = new QCheckBox(QStringLiteral("Diese Nachricht nicht mehr anzeigen"), &box);
-        box.setCheckBox(check);
-    }
-    if (request.AutoCloseSeconds > 0) {
-        QTimer::singleShot(request.AutoCloseSeconds * 1000, &box, [&box, &buttons, &request] {
-            for (const auto& [button, result] : buttons) {
-                if (result == request.AutoCloseResult)
-                    button->click();
-            }
-        });
-    }
-    box.exec();
-    TDialogAnswer answer;
-    answer.Result = request.AutoCloseResult;
-    for (const auto& [button, result] : buttons) {
-        if (box.clickedButton() == button)
-            answer.Result = result;
-    }
-    answer.DoNotShowAgain = check && check->isChecked();
-    return answer;
+    return TfmYesNoDlg::Run(this, request);
 }
 
 bool TfmMain::PromptPassword(const QString& caption, const QString& prompt, QString* password)
@@ -570,9 +519,7 @@ bool TfmMain::PromptNewPassword(const QString& caption, QString* password)
 
 bool TfmMain::PromptText(const QString& caption, const QString& prompt, QString* text)
 {
-    bool ok = false;
-    *text = QInputDialog::getText(isVisible() ? this : nullptr, caption, prompt, QLineEdit::Normal, QString(), &ok);
-    return ok;
+    return PromptTextDialog(this, caption, prompt, text);
 }
 
 void TfmMain::PumpMessages()

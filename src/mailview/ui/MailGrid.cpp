@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mailview/ui/MailGrid.h"
 
+#include "core/ui/ImageList.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -27,8 +29,7 @@ QColor ToColor(TRgb rgb)
 
 QIcon CategoryIcon(int image)
 {
-    (void)image;
-    return QIcon();
+    return PravonImage(image);
 }
 
 } // namespace
@@ -332,11 +333,43 @@ std::array<bool, MailColumn::Count> TMailGrid::ShownColumns() const
     return shown;
 }
 
+int TMailGrid::MinimumWidth(int column) const
+{
+    // The stored widths were made for a smaller font: a column is never narrower than its caption or
+    // than the texts it typically holds in this font.
+    const QFontMetrics metrics = FView->fontMetrics();
+    const QFontMetrics header = FView->horizontalHeader()->fontMetrics();
+    int width = header.horizontalAdvance(QString::fromUtf8(kHeaders[column])) + 28;
+    switch (column) {
+    case MailColumn::Category:
+    {
+        QFont bold = FView->font();
+        bold.setBold(true);
+        width = std::max(width, QFontMetrics(bold).horizontalAdvance(QStringLiteral("(Neu) ")) +
+                                    metrics.horizontalAdvance(QStringLiteral("Extern gelistet!!")) + 44);
+    }
+        break;
+    case MailColumn::From:
+    case MailColumn::To:
+        width = std::max(width, metrics.averageCharWidth() * 22);
+        break;
+    case MailColumn::Received:
+        width = std::max(width, metrics.horizontalAdvance(QStringLiteral("88.88.8888 88:88:88")) + 12);
+        break;
+    case MailColumn::Account:
+        width = std::max(width, metrics.averageCharWidth() * 14);
+        break;
+    default:
+        break;
+    }
+    return width;
+}
+
 void TMailGrid::ApplyWidths(const std::array<int, MailColumn::Count>& widths)
 {
     for (int column = 0; column < MailColumn::Count; ++column) {
         if (column != MailColumn::Subject && widths[static_cast<size_t>(column)] > 0)
-            FView->setColumnWidth(column, widths[static_cast<size_t>(column)]);
+            FView->setColumnWidth(column, std::max(widths[static_cast<size_t>(column)], MinimumWidth(column)));
     }
 }
 

@@ -94,6 +94,9 @@ public:
     bool IsRowSelected(int row) const;
     void SelectRow(int row);
 
+    // The narrowest width a column gets in the current font.
+    int MinimumWidth(int column) const;
+
 private:
     void FindNext(bool forward);
 
