@@ -79,6 +79,8 @@ public:
     bool FFirstStart = false;
     bool FUserBusy = false;
     bool FMinimized = false;
+    // The program is ending: no POP3 session starts any more (a check or deletion under way was stopped).
+    bool FEnding = false;
     // The queued events are being played (the "STOP" button then ends the playback).
     bool FPlayingEvents = false;
     // A re-classification of all messages runs ("Filter neu anwenden", a list or rule change).

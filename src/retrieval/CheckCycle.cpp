@@ -148,7 +148,7 @@ int CaptureAccount(TPravonCore& core, int n, TAccount& account, bool full, bool*
         captured.MailNumber = number;
         const int index = account.Mails.Add(captured);
         known.append(line);
-        port.AddMiniLog(name, captured.Subject, QStringLiteral("%1,%2").arg(n).arg(index + 1), kBlue);
+        port.AddMiniLog(name.toHtmlEscaped(), captured.Subject.toHtmlEscaped(), QStringLiteral("%1,%2").arg(n).arg(index + 1), kBlue);
 
         TMailInformation* mail = account.Mails.Items(index);
         mail->New = true;
@@ -231,7 +231,7 @@ bool IsOnline(TPravonCore& core)
 int CheckAccount(TPravonCore& core, int accountNumber, bool full)
 {
     TUiPort& port = core.Port();
-    if (core.FBusy)
+    if (core.FBusy || core.FEnding)
         return 0;
     core.FBusy = true;
     port.SetBusyCursor(true);

@@ -78,7 +78,7 @@ TDeleteResult DeleteMessages(TPravonCore& core, int accountNumber, const TIntArr
     TUiPort& port = core.Port();
     TDeleteResult result;
     TAccount* account = core.AccountByNumber(accountNumber);
-    if (!account)
+    if (!account || core.FEnding)
         return result;
     core.FDeleting = true;
     TPop3Client& client = Pop3ClientOf(core);
@@ -132,9 +132,10 @@ TDeleteResult DeleteMessages(TPravonCore& core, int accountNumber, const TIntArr
         } else {
             ++result.Vanished;
         }
-        port.AddMiniLog(account->AccountName,
+        // The mini-log is rich text: what comes from the message or the account is escaped.
+        port.AddMiniLog(account->AccountName.toHtmlEscaped(),
                         (s == -1 ? QStringLiteral("Nicht mehr verfügbar ") : QStringLiteral("Lösche ")) +
-                            subject,
+                            subject.toHtmlEscaped(),
                         QString(), kRed);
         account->RemoveMail(uidl);
     }

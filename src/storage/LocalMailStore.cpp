@@ -201,7 +201,7 @@ std::vector<TLocalCopyRow> TLocalMailStore::ReadLocalCopies(TUiPort* port,
         const bool read = ReadBounded(path, &content);
         if (!read || !ParseStoredMail(content, &mail)) {
             if (port)
-                port->AddMiniLog(QString(), QStringLiteral("Fehler beim Laden der Maildatei ") + path,
+                port->AddMiniLog(QString(), QStringLiteral("Fehler beim Laden der Maildatei ") + path.toHtmlEscaped(),
                                  QString(), kRed);
         }
         row.From = WithoutAngles(mail.From);

@@ -87,13 +87,13 @@ int main(int argc, char** argv)
     TDesktopOptions options;
     options.Demo = true;
     options.StartCheckDelayMs = 0;
+    options.prepareWindow = [](TfmMain& window) { window.openHelpFile = [](const QString&) {}; };
     TDesktopSession session(options);
     if (session.Start() != TDesktopSession::kRunning) {
         std::fprintf(stderr, "screenshots: the demo did not start\n");
         return 1;
     }
     TfmMain& window = session.Window();
-    window.openHelpFile = [](const QString&) {};
     window.resize(1100, 700);
     TMailPage& mails = *window.MailPage();
     if (!WaitFor([&] { return mails.Grid().Model().rowCount() >= 21 && !session.Core().FChecking; }, 90000)) {

@@ -121,7 +121,7 @@ void TTerminalUiPort::AddMiniLog(const QString& caption, const QString& text, co
 {
     (void)link;
     (void)color;
-    Verbose(caption + QStringLiteral(": ") + text);
+    Verbose(PlainText(caption + QStringLiteral(": ") + text));
 }
 
 void TTerminalUiPort::AddLogBookEntry(const QString& text, int imageIndex)

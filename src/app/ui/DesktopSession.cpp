@@ -16,6 +16,7 @@
 #include "retrieval/CheckCycle.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSessionManager>
@@ -53,6 +54,8 @@ QString TDesktopSession::FormFile() const
 int TDesktopSession::Start()
 {
     FWindow = std::make_unique<TfmMain>();
+    if (FOptions.prepareWindow)
+        FOptions.prepareWindow(*FWindow);
     if (!IsSupportedOs(CurrentOsVersion())) {
         FWindow->AskQuestion(
             QStringLiteral("<b>Halvenstor Pravon kann auf diesem Betriebssystem nicht ausgeführt "
@@ -70,7 +73,10 @@ int TDesktopSession::Start()
     if (FOptions.Demo) {
         FDemo = std::make_unique<TDemoMailbox>();
         QString error;
-        if (!FDemo->Start(&error)) {
+        const QString messages = FOptions.ProgramDir.isEmpty()
+                                     ? TDemoMailbox::DefaultMessageFolder()
+                                     : QDir(FOptions.ProgramDir).filePath(QStringLiteral("demo"));
+        if (!FDemo->Start(messages, &error)) {
             FWindow->ShowError(error);
             return 1;
         }
@@ -173,6 +179,7 @@ void TDesktopSession::Quit()
         return;
     FQuitting = true;
     if (FCore) {
+        FCore->FEnding = true;
         FCore->Check.GlobalTimer.stop();
         for (int n = 1; n <= FCore->AccountCount(); ++n)
             FCore->AccountByNumber(n)->StopTimer();
@@ -184,13 +191,17 @@ void TDesktopSession::Quit()
     }
     if (FWindow)
         FWindow->hide();
-    // Leaves every event loop; the exit work runs in Exec once the waits have unwound.
-    QCoreApplication::exit(0);
+    // Leaves every event loop; the exit work runs in Exec once the waits have unwound. Without the
+    // session's own loop (tests) the caller runs Finish.
+    if (FInExec)
+        QCoreApplication::exit(0);
 }
 
 int TDesktopSession::Exec()
 {
+    FInExec = true;
     const int rc = QApplication::exec();
+    FInExec = false;
     Finish();
     return rc;
 }

@@ -28,6 +28,8 @@ struct TDesktopOptions
     QString ProgramDir;
     // The account file of the run (tests point the user key elsewhere).
     std::function<void(TAccountFileSettings&)> adjustAccountFile;
+    // Runs once the window exists, before the start-up sequence (tests answer dialogs there).
+    std::function<void(TfmMain&)> prepareWindow;
 };
 
 // One desktop run: window, core, tray and demo, the start-up sequence, every hook set in one place and
@@ -78,4 +80,5 @@ private:
     bool FFinished = false;
     bool FQuitting = false;
     bool FShownOnce = false;
+    bool FInExec = false;
 };

@@ -436,11 +436,11 @@ void TMailPage::BuildMenus()
     AddAction(FSelectMenu, QStringLiteral("miInvert"), QStringLiteral("Umkehren"),
               mark([](TMailListRows& rows) { MailList::InvertMarks(rows); }));
     connect(FSelectMenu, &QMenu::aboutToShow, this, [this] {
+        // Without message rows every entry is disabled; with them all but the two captions and the line.
         const bool any = FGrid->Model().rowCount() > 0;
-        for (QAction* action : FSelectMenu->actions()) {
-            if (!action->isSeparator())
-                action->setEnabled(any);
-        }
+        const QList<QAction*> actions = FSelectMenu->actions();
+        for (int i = 0; i < actions.size(); ++i)
+            actions[i]->setEnabled(any && i != 0 && i != 6 && i != 11);
     });
 
     FRowMenu = new QMenu(this);
