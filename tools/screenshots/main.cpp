@@ -4,6 +4,7 @@
 #include "app/ui/DesktopSession.h"
 #include "app/ui/MailPage.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/TrayIcon.h"
 #include "core/PravonCore.h"
 #include "mailview/ui/MailGrid.h"
 
@@ -135,6 +136,8 @@ int main(int argc, char** argv)
     ShotMenu(mails.RowMenu(), grid, QStringLiteral("menu-aktionen"));
     ShotMenu(mails.ActionsMenu(), grid, QStringLiteral("menu-aktion"));
     ShotMenu(mails.AccountMenu(), grid, QStringLiteral("menu-pruefe-konto"));
+    if (session.Tray())
+        ShotMenu(session.Tray()->Menu(), grid, QStringLiteral("menu-tray"));
 
     const QString text = QStringLiteral("<b>Soll die Nachricht wirklich geladen werden?</b><br><br>Ein Beispieltext "
                                         "für die Dialoge von Pravon.");

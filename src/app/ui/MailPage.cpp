@@ -321,6 +321,9 @@ QWidget* TMailPage::BuildToolbar()
         FCore.FMinimized = true;
         FWindow.showMinimized();
     });
+    QToolButton* help =
+        MakeButton(bar, QStringLiteral("btnHelp"), QStringLiteral("Hilfe"), QStringLiteral("Zeigt die Hilfe zu dieser Seite"));
+    connect(help, &QToolButton::clicked, this, [this] { FWindow.ShowHelpTopic(FCore.FHelpTopic); });
     QToolButton* exitButton =
         MakeButton(bar, QStringLiteral("btnExit"), QStringLiteral("EXIT"), QStringLiteral("Beendet Pravon"));
     connect(exitButton, &QToolButton::clicked, this, [this] { FWindow.RequestQuit(); });
@@ -353,6 +356,7 @@ QWidget* TMailPage::BuildToolbar()
     for (QToolButton* button : {FCheckButton, FStopButton, FCleanMails, FCleanSpam, FPreview, FReply, newMail, client})
         first->addWidget(button);
     first->addStretch(1);
+    first->addWidget(help);
     first->addWidget(standby);
     first->addWidget(exitButton);
     auto* selectLabel = new QLabel(QStringLiteral("Auswahl:"), bar);

@@ -104,11 +104,12 @@ QVariant TMailListModel::data(const QModelIndex& index, int role) const
             return {};
         return MailList::CellText(*row, column);
     case Qt::AccessibleTextRole:
-    case Qt::ToolTipRole:
-        if (role == Qt::ToolTipRole && column != MailColumn::Subject && column != MailColumn::From &&
-            column != MailColumn::To)
-            return {};
         return MailList::CellText(*row, column);
+    case Qt::ToolTipRole:
+        // A tool tip guesses rich text from "<": the message's text goes in escaped, so it stays text.
+        if (column != MailColumn::Subject && column != MailColumn::From && column != MailColumn::To)
+            return {};
+        return QStringLiteral("<p>%1</p>").arg(MailList::CellText(*row, column).toHtmlEscaped());
     case Qt::CheckStateRole:
         if (column == MailColumn::Mark)
             return row->Checked ? Qt::Checked : Qt::Unchecked;

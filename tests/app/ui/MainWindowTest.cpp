@@ -198,6 +198,9 @@ TEST(MainWindow, MessageTextIsShownLiterally)
     f.Mails().RefreshMailList();
     const int row = f.Grid().Model().RowOfUid(mail->UID);
     EXPECT_EQ(f.Cell(row, MailColumn::Subject), hostile);
+    const QString tip = f.Grid().Model().index(row, MailColumn::Subject).data(Qt::ToolTipRole).toString();
+    EXPECT_FALSE(tip.contains(QStringLiteral("<img"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("&lt;img")));
     f.Grid().SelectRow(row);
     auto* strip = f.Find<QLabel>(QStringLiteral("stSubject"));
     EXPECT_EQ(strip->textFormat(), Qt::PlainText);
