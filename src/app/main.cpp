@@ -8,6 +8,7 @@
 #include "app/headless/TerminalUiPort.h"
 #include "app/ui/DisplayCheck.h"
 #include "app/ui/DesktopSession.h"
+#include "app/ui/PravonApplication.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -59,7 +60,7 @@ int RunDesktop(int argc, char** argv, const QStringList& args)
             "--help\" zeigt sie); scripts/run.sh prüft ohne Bildschirm das eingebaute Demo-Postfach."));
         return ExitCode::Error;
     }
-    QApplication app(argc, argv);
+    TPravonApplication app(argc, argv);
     SetApplicationNames();
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -13,7 +13,7 @@ public:
     void UpdateTrayIcon() override {}
     void SetBusyCursor(bool) override {}
     void ShowProgress(const QString&, int, int) override {}
-    void ShowBalloon(const QString&, const QString&, TBalloonIcon) override {}
+    void ShowBalloon(const QString&, const QString&, TBalloonIcon, int) override {}
     void AddMiniLog(const QString&, const QString&, const QString&, uint32_t) override {}
     void AddLogBookEntry(const QString&, int) override {}
     void ShowPopup(const QString&, const QString&, TPopupPreset) override {}

@@ -92,7 +92,8 @@ public:
     virtual void SetBusyCursor(bool on) = 0;
     // Progress of a long operation; maximum 0 hides the progress display.
     virtual void ShowProgress(const QString& caption, int position, int maximum) = 0;
-    virtual void ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon) = 0;
+    // A tray balloon shown for the given seconds (check errors 15, "Prüfe Konto" 10).
+    virtual void ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon, int seconds) = 0;
     // Newest line first; link is "account,position" or empty; color is 0x00BBGGRR.
     virtual void AddMiniLog(const QString& caption, const QString& text, const QString& link,
                             uint32_t color) = 0;

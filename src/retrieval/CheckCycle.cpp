@@ -173,7 +173,7 @@ int CaptureAccount(TPravonCore& core, int n, TAccount& account, bool full, bool*
         SetTrayHint(core, hint);
         account.Status = QStringLiteral("Fehler: : ") + failure;
         if (!core.Options.NoError)
-            port.ShowBalloon(QStringLiteral("Pravon: Unkritisch- Fehler: "), hint, TBalloonIcon::Error);
+            port.ShowBalloon(QStringLiteral("Pravon: Unkritisch- Fehler: "), hint, TBalloonIcon::Error, 15);
         LogError(core, QStringLiteral("Pravon: Unkritisch- Fehler:  ") + failure);
         core.FErrorMark = n;
         result = -1;
@@ -323,7 +323,7 @@ bool CheckAllAccounts(TPravonCore& core)
     if (core.FChecking) {
         if (!core.Options.NoError)
             port.ShowBalloon(QStringLiteral("Pravon "), QStringLiteral("Fehler: : ") + kCheckAccount,
-                             TBalloonIcon::Error);
+                             TBalloonIcon::Error, 10);
         return false;
     }
     if (core.Options.CheckOnline && !IsOnline(core))
@@ -347,7 +347,7 @@ bool CheckOneAccount(TPravonCore& core, int accountPosition)
     if (core.FChecking) {
         if (!core.Options.NoError)
             port.ShowBalloon(QStringLiteral("Pravon"), QStringLiteral("Fehler: ") + kCheckAccount,
-                             TBalloonIcon::Error);
+                             TBalloonIcon::Error, 10);
         return false;
     }
     if (core.Options.CheckOnline && !IsOnline(core)) {

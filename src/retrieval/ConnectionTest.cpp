@@ -15,7 +15,7 @@ bool TestConnection(TPravonCore& core, TPop3EditorFields& fields)
     if (core.FChecking || core.FDeleting) {
         if (!core.Options.NoError)
             port.ShowBalloon(QStringLiteral("Pravon "), QStringLiteral("Fehler: : Prüfe Konto"),
-                             TBalloonIcon::Error);
+                             TBalloonIcon::Error, 10);
         return false;
     }
     core.FBusy = true;

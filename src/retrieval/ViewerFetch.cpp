@@ -59,7 +59,7 @@ bool FetchForViewer(TPravonCore& core, int accountNumber, int messageNumber, qin
             account->Status = QStringLiteral("Fehler: : ") + message;
             port.SetStatusText(account->Status);
             if (!core.Options.NoError)
-                port.ShowBalloon(QStringLiteral("Pravon -unkritisch Fehler: "), hint, TBalloonIcon::Error);
+                port.ShowBalloon(QStringLiteral("Pravon -unkritisch Fehler: "), hint, TBalloonIcon::Error, 15);
             LogError(core, QStringLiteral("Fehler: Nachricht kann nicht abgerufen werden") + name);
             core.FErrorMark = accountNumber;
         }

@@ -238,6 +238,7 @@ TEST_F(CheckDovecot, SecondCheckWhileOneRunsOnlyShowsTheBalloon)
                     : QStringList{QStringLiteral("balloon: Pravon : Fehler: : Prüfe Konto"),
                                   QStringLiteral("balloon: Pravon: Fehler: Prüfe Konto")};
         EXPECT_EQ(F.port.Matching(QStringLiteral("balloon:")), expected);
+        EXPECT_EQ(F.port.balloonSeconds, noError ? std::vector<int>{} : (std::vector<int>{10, 10}));
         EXPECT_EQ(F.Subjects(), Names(1, 2)); // the running check went on undisturbed
         EXPECT_EQ(F.port.Matching(QStringLiteral("tab:")),
                   (QStringList{QStringLiteral("tab: 1 1"), QStringLiteral("tab: 1 0")}));

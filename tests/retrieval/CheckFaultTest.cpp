@@ -132,6 +132,7 @@ TEST_F(CheckFault, BrokenConnectionWhileCapturingIsReportedAndKeepsWhatCameBefor
     EXPECT_TRUE(account.Status.startsWith(QStringLiteral("Fehler: : "))) << account.Status.toStdString();
     const QString message = account.Status.mid(10);
     EXPECT_TRUE(F.port.Saw(QStringLiteral("balloon: Pravon: Unkritisch- Fehler: : Konto\n") + message));
+    EXPECT_EQ(F.port.balloonSeconds, std::vector<int>{15});
     EXPECT_TRUE(F.port.Saw(QStringLiteral("logbook: 12 Pravon: Unkritisch- Fehler:  ") + message));
     EXPECT_EQ(F.core.FErrorMark, 1);
     EXPECT_NE(Received().last(), QStringLiteral("QUIT"));

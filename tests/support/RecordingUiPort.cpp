@@ -33,9 +33,10 @@ void TRecordingUiPort::ShowProgress(const QString& caption, int position, int ma
     log.append(QStringLiteral("progress: %1 %2/%3").arg(caption).arg(position).arg(maximum));
 }
 
-void TRecordingUiPort::ShowBalloon(const QString& title, const QString& text, TBalloonIcon)
+void TRecordingUiPort::ShowBalloon(const QString& title, const QString& text, TBalloonIcon, int seconds)
 {
     log.append(QStringLiteral("balloon: ") + title + QStringLiteral(": ") + text);
+    balloonSeconds.push_back(seconds);
 }
 
 void TRecordingUiPort::AddMiniLog(const QString& caption, const QString& text, const QString& link,

@@ -19,7 +19,7 @@ public:
     void ShowEncryptedIndicator(bool visible) override;
     void SetBusyCursor(bool on) override;
     void ShowProgress(const QString& caption, int position, int maximum) override;
-    void ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon) override;
+    void ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon, int seconds) override;
     void AddMiniLog(const QString& caption, const QString& text, const QString& link,
                     uint32_t color) override;
     void AddLogBookEntry(const QString& text, int imageIndex) override;
@@ -45,6 +45,7 @@ public:
     std::deque<QString> texts;     // next input-dialog texts; when empty, the dialog is cancelled
     bool mailPageInFront = true;
     int pumpCount = 0;
+    std::vector<int> balloonSeconds; // how long each balloon was to stay
     // Called from PumpMessages, e.g. to press "STOP" while a command waits.
     std::function<void()> onPump;
 };

@@ -107,7 +107,7 @@ void TTerminalUiPort::ShowProgress(const QString& caption, int position, int max
         Verbose(QStringLiteral("%1 %2/%3").arg(caption).arg(position).arg(maximum));
 }
 
-void TTerminalUiPort::ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon)
+void TTerminalUiPort::ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon, int)
 {
     const QString line = PlainText(title) + QLatin1Char(' ') + PlainText(text);
     if (icon == TBalloonIcon::Error || icon == TBalloonIcon::Warning)

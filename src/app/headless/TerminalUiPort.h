@@ -21,7 +21,7 @@ public:
     void UpdateTrayIcon() override {}
     void SetBusyCursor(bool on) override { (void)on; }
     void ShowProgress(const QString& caption, int position, int maximum) override;
-    void ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon) override;
+    void ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon, int seconds) override;
     void AddMiniLog(const QString& caption, const QString& text, const QString& link,
                     uint32_t color) override;
     void AddLogBookEntry(const QString& text, int imageIndex) override;

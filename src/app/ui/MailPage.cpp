@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
@@ -742,6 +744,24 @@ void TMailPage::ShowProgress(int position, int maximum)
     if (maximum > 0) {
         FProgress->setMaximum(maximum);
         FProgress->setValue(std::clamp(position, 0, maximum));
+    }
+    // The "E-Mails" tab carries the same progress, so it shows on every page.
+    auto* tabs = qobject_cast<QTabWidget*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
+    const int index = tabs ? tabs->indexOf(this) : -1;
+    if (index < 0)
+        return;
+    if (!FTabProgress) {
+        FTabProgress = new QProgressBar(tabs);
+        FTabProgress->setObjectName(QStringLiteral("pbMailTab"));
+        FTabProgress->setAccessibleName(QStringLiteral("Fortschritt der Prüfung"));
+        FTabProgress->setTextVisible(false);
+        FTabProgress->setFixedSize(40, 10);
+        tabs->tabBar()->setTabButton(index, QTabBar::RightSide, FTabProgress);
+    }
+    FTabProgress->setVisible(maximum > 0);
+    if (maximum > 0) {
+        FTabProgress->setMaximum(maximum);
+        FTabProgress->setValue(std::clamp(position, 0, maximum));
     }
 }
 

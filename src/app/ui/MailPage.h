@@ -112,6 +112,7 @@ private:
     QLabel* FKnowledge = nullptr;
     QLabel* FSubject = nullptr;
     QProgressBar* FProgress = nullptr;
+    QProgressBar* FTabProgress = nullptr;
     QTextBrowser* FMiniLog = nullptr;
     QStringList FMiniLogLines;
     QLineEdit* FFastSelect = nullptr;

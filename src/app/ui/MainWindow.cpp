@@ -106,10 +106,7 @@ TfmMain::~TfmMain()
 {
     // The core may outlive the pages by a moment during teardown: no hook may reach them any more.
     Hooks = TUiHooks{};
-    while (FBusyCursors > 0) {
-        QApplication::restoreOverrideCursor();
-        --FBusyCursors;
-    }
+    SetBusyCursor(false);
 }
 
 QWidget* TfmMain::MakePlaceholder(const QString& title)
@@ -423,13 +420,11 @@ void TfmMain::ShowEncryptedIndicator(bool visible)
 void TfmMain::SetBusyCursor(bool on)
 {
     // One override at most: nested operations must not leave the hourglass behind.
-    if (on && FBusyCursors == 0) {
+    if (on && !QApplication::overrideCursor())
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        FBusyCursors = 1;
-    } else if (!on && FBusyCursors > 0) {
-        QApplication::restoreOverrideCursor();
-        FBusyCursors = 0;
-    }
+    else if (!on)
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
 }
 
 void TfmMain::ShowProgress(const QString& caption, int position, int maximum)
@@ -444,9 +439,9 @@ void TfmMain::ShowProgress(const QString& caption, int position, int maximum)
         FMailPage->ShowProgress(position, maximum);
 }
 
-void TfmMain::ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon)
+void TfmMain::ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon, int seconds)
 {
-    ShowBalloonFor(title, text, icon, icon == TBalloonIcon::Error ? 15000 : 10000);
+    ShowBalloonFor(title, text, icon, seconds * 1000);
 }
 
 void TfmMain::ShowBalloonFor(const QString& title, const QString& text, TBalloonIcon icon, int msecs)

@@ -83,7 +83,7 @@ public:
     void ShowEncryptedIndicator(bool visible) override;
     void SetBusyCursor(bool on) override;
     void ShowProgress(const QString& caption, int position, int maximum) override;
-    void ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon) override;
+    void ShowBalloon(const QString& title, const QString& text, TBalloonIcon icon, int seconds) override;
     void AddMiniLog(const QString& caption, const QString& text, const QString& link, uint32_t color) override;
     void AddLogBookEntry(const QString& text, int imageIndex) override;
     void ShowPopup(const QString& title, const QString& htmlBody, TPopupPreset preset) override;
@@ -127,7 +127,6 @@ private:
     QLabel* FStatusLabel = nullptr;
     QLabel* FEncryptedLabel = nullptr;
     QProgressBar* FProgress = nullptr;
-    int FBusyCursors = 0;
     bool FQuitting = false;
     std::array<bool, 5> FSettingHints{};
 };

@@ -6,6 +6,7 @@
 #include "retrieval/CheckCycle.h"
 #include "retrieval/CheckTimers.h"
 #include "storage/IniFile.h"
+#include "FakePop3Server.h"
 #include "ui/WindowFixture.h"
 
 #include <QAbstractButton>
@@ -307,4 +308,61 @@ TEST(MainWindow, TerminationSignalEndsLikeExit)
     TIniFile settings(data + QStringLiteral("/Pravon.ini"));
     settings.Load();
     EXPECT_EQ(settings.ReadString(QStringLiteral("Layout"), QStringLiteral("Placement")).split(QStringLiteral(", ")).size(), 10);
+}
+
+TEST(MainWindow, BusyCursorDoesNotStackAndAnEscapedErrorResetsIt)
+{
+    TWindowFixture f;
+    f.Window().SetBusyCursor(true);
+    f.Window().SetBusyCursor(true);
+    f.Window().SetBusyCursor(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // An action that fails with an exception leaves neither a dead program nor the hourglass.
+    struct TThrowing : QObject
+    {
+        bool event(QEvent* event) override
+        {
+            if (event->type() == QEvent::User)
+                throw std::runtime_error("Testfehler");
+            return QObject::event(event);
+        }
+    } throwing;
+    f.Window().SetBusyCursor(true);
+    QEvent event(QEvent::User);
+    QApplication::sendEvent(&throwing, &event);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(MainWindow, StopEndsACheckWaitingForASilentServer)
+{
+    TFakePop3Script script;
+    script.SilentCommand = "TOP";
+    TFakePop3Server server(script);
+    const quint16 port = server.Start();
+    ASSERT_NE(port, 0);
+
+    TWindowFixture f;
+    TAccount& account = *f.Core().AccountByNumber(1);
+    ResetAccount(f.Core(), 1);
+    account.Pop3Server = QStringLiteral("127.0.0.1");
+    account.Pop3Port = QString::number(port);
+    account.AuthType = TAuthType::UserPass;
+    account.SSLType = TSslType::None;
+    auto* stop = f.Find<QToolButton>(QStringLiteral("btnStop"));
+    bool stopShown = false;
+    QTimer::singleShot(0, &f.Window(), [&] {
+        // The check now waits for TOP: the window stays usable and "STOP" ends it.
+        TWindowFixture::WaitFor([&] { return server.Received().contains(QStringLiteral("TOP 1 100")); }, 20000);
+        stopShown = stop->isVisible();
+        stop->click();
+    });
+    QDeadlineTimer deadline(20000);
+    f.Mails().CheckAllAccounts();
+    EXPECT_FALSE(deadline.hasExpired());
+    EXPECT_TRUE(stopShown);
+    EXPECT_FALSE(f.Core().FChecking);
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_FALSE(server.Received().contains(QStringLiteral("QUIT"))); // cut, not ended: nothing committed
+    EXPECT_EQ(f.Core().FErrorMark, 1);
 }
