@@ -17,7 +17,23 @@ struct THeaderScan
     QStringList Lines;
     TMimeMessageValues Values;
     bool Truncated = false;
+    qsizetype KeptEnd = 0;    // when truncated: where the first dropped header line starts
+    qsizetype BodyStart = -1; // when truncated: where the empty line after the header starts, -1 if none
 };
+
+// The start of the first empty line at or after pos, -1 when there is none before end.
+qsizetype EmptyLineFrom(const QByteArray& message, qsizetype pos, qsizetype end)
+{
+    while (pos < end) {
+        const qsizetype lineEnd = message.indexOf('\n', pos);
+        if (lineEnd < 0 || lineEnd >= end)
+            return -1;
+        if (lineEnd == pos || (lineEnd == pos + 1 && message.at(pos) == '\r'))
+            return pos;
+        pos = lineEnd + 1;
+    }
+    return -1;
+}
 
 // Reads the message header up to the first empty line; a line starting with a blank or tab continues
 // the previous one and is appended to it as it stands.
@@ -35,23 +51,23 @@ THeaderScan ScanHeader(const QByteArray& message, qsizetype end, const TMimeLimi
         if (stop > pos && message.at(stop - 1) == '\r')
             --stop;
         const QByteArray line = message.mid(pos, stop - pos);
+        const qsizetype lineStart = pos;
         pos = lineEnd + 1;
         if (line.isEmpty())
             break;
         headerBytes += line.size() + 2;
-        if (headerBytes > limits.MaxHeaderBytes) {
+        const bool continuation = (line.at(0) == ' ' || line.at(0) == '\t') && !joined.isEmpty();
+        if (headerBytes > limits.MaxHeaderBytes ||
+            (!continuation && joined.size() >= limits.MaxHeaderLines)) {
             scan.Truncated = true;
+            scan.KeptEnd = lineStart;
+            scan.BodyStart = EmptyLineFrom(message, lineStart, end);
             break;
         }
-        if ((line.at(0) == ' ' || line.at(0) == '\t') && !joined.isEmpty()) {
+        if (continuation)
             joined.last().append(line);
-            continue;
-        }
-        if (joined.size() >= limits.MaxHeaderLines) {
-            scan.Truncated = true;
-            break;
-        }
-        joined.append(line);
+        else
+            joined.append(line);
     }
     scan.Lines.reserve(joined.size());
     struct TWanted
@@ -265,8 +281,20 @@ bool TMimeDecoder::Decode(const QByteArray& message, TMimeVisitor& visitor) cons
     truncated = truncated || header.Truncated;
     visitor.HeaderEnd(header.Lines);
 
-    end = BoundaryCut(message, end, FLimits.MaxParts, &truncated);
-    if (GMimeMessage* parsed = ParseMessage(message, end)) {
+    // The parser gets the message without the header lines dropped above: it would build an object for
+    // each of them (a header of millions of tiny lines costs gigabytes), and the parts it finds are those
+    // of the header that was read.
+    QByteArray kept;
+    const QByteArray* input = &message;
+    if (header.Truncated) {
+        kept = message.left(header.KeptEnd);
+        if (header.BodyStart >= 0)
+            kept.append(QByteArrayView(message).sliced(header.BodyStart, end - header.BodyStart));
+        input = &kept;
+        end = kept.size();
+    }
+    end = BoundaryCut(*input, end, FLimits.MaxParts, &truncated);
+    if (GMimeMessage* parsed = ParseMessage(*input, end)) {
         TPartWalker walker(FLimits, visitor);
         walker.Walk(g_mime_message_get_mime_part(parsed), 0);
         truncated = truncated || walker.Truncated;

@@ -6,13 +6,14 @@
 #include <QStringList>
 
 // Limits of the MIME decoder. A message beyond them decodes as far as they allow: bytes after
-// MaxMessageBytes are not looked at, header lines after MaxHeaderBytes or MaxHeaderLines end the header,
-// parts deeper than MaxNestingDepth or after MaxParts are skipped.
+// MaxMessageBytes are not looked at, header lines after MaxHeaderBytes or MaxHeaderLines are dropped (the
+// parts are those the kept header describes), parts deeper than MaxNestingDepth or after MaxParts are
+// skipped. The header bounds are those of a captured message.
 struct TMimeLimits
 {
     qsizetype MaxMessageBytes = 64 * 1024 * 1024;
     qsizetype MaxHeaderBytes = 8 * 1024 * 1024;
-    int MaxHeaderLines = 200000;
+    int MaxHeaderLines = 10000;
     int MaxNestingDepth = 100;
     int MaxParts = 10000;
 };

@@ -120,8 +120,9 @@ TEST(MimeDecoder, LimitsCutTheDecodingShort)
         int HeaderLines;
         int Parts;
     } cases[] = {
-        {"header lines", {.MaxHeaderLines = 3}, 3, 4},
-        {"header bytes", {.MaxHeaderBytes = 60}, 1, 4},
+        // The Content-Type line is dropped with the header lines beyond the bound: one text part.
+        {"header lines", {.MaxHeaderLines = 3}, 3, 1},
+        {"header bytes", {.MaxHeaderBytes = 60}, 1, 1},
         {"parts", {.MaxParts = 2}, 7, 2},
         {"nesting", {.MaxNestingDepth = 0}, 7, 0},
         {"total size", {.MaxMessageBytes = message.indexOf("--sep\r\nContent-Type: application/zip")}, 7, 3},

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PrintTo.h"
 #include "RecordingVisitor.h"
-#include "model/TMailInformation.h"
 #include "mime/MimeDecoder.h"
+#include "model/TMailInformation.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -37,19 +37,23 @@ TEST(MimeRobustness, TwentyMegabyteAttachment)
     EXPECT_EQ(counting.DataBytes, 4 + qsizetype(lineCount) * 57);
 }
 
+// A header of 100,000 lines is read quickly; lines beyond the bound are dropped as a captured message's
+// are: the first Subject counts, and the parts are those the kept header describes.
 TEST(MimeRobustness, HundredThousandHeaderLines)
 {
-    QStringList lines;
+    QStringList lines{QStringLiteral("Subject: =?utf-8?Q?zuerst?=")};
     for (int i = 0; i < 100000; ++i)
         lines.append(QStringLiteral("X-Spam-%1: =?utf-8?Q?wert_%1?=").arg(i));
-    lines.append(QStringLiteral("Subject: =?utf-8?Q?zuletzt?="));
-    lines.append(QString());
-    lines.append(QStringLiteral("body"));
+    lines << QStringLiteral("Subject: =?utf-8?Q?zuletzt?=")
+          << QStringLiteral("Content-Type: multipart/mixed; boundary=b") << QString() << QStringLiteral("--b")
+          << QStringLiteral("Content-Disposition: attachment; filename=rechnung.exe") << QString()
+          << QStringLiteral("x") << QStringLiteral("--b--");
     const TMailInformation mail(lines, {}, true);
-    EXPECT_EQ(mail.Subject, QStringLiteral("zuletzt"));
-    EXPECT_EQ(mail.FullHeader.count(QStringLiteral("\r\n")), 100001);
-    // The preview starts at the last header line, which lies beyond line 61: it is the only line taken.
-    EXPECT_EQ(mail.Body, QStringLiteral(" Subject: zuletzt"));
+    EXPECT_EQ(mail.Subject, QStringLiteral("zuerst"));
+    EXPECT_EQ(mail.FullHeader.count(QStringLiteral("\r\n")), TMimeLimits().MaxHeaderLines);
+    EXPECT_TRUE(mail.Attachments.isEmpty());
+    // The preview starts at the last kept header line, which lies beyond line 61: it is the only line taken.
+    EXPECT_EQ(mail.Body, QStringLiteral(" X-Spam-9998: wert 9998"));
 }
 
 TEST(MimeRobustness, TenThousandNestedParts)
