@@ -18,6 +18,32 @@ public:
     qsizetype HeaderLineCount = 0;
     TMimeMessageValues Values;
 };
+
+// The header lines of a stored copy as text (UTF-8, else Windows-1252, as captured lines are read), up to
+// the empty line, at most maxFields fields and at most as many lines as the decoder reads.
+QStringList HeaderLines(const QByteArray& content, qsizetype maxFields)
+{
+    const int maxLines = TMimeLimits().MaxHeaderLines;
+    QStringList lines;
+    qsizetype fields = 0;
+    qsizetype pos = 0;
+    while (pos < content.size() && lines.size() < maxLines) {
+        qsizetype end = content.indexOf('\n', pos);
+        if (end < 0)
+            end = content.size();
+        qsizetype stop = end;
+        if (stop > pos && content.at(stop - 1) == '\r')
+            --stop;
+        const QByteArray line = content.mid(pos, stop - pos);
+        pos = end + 1;
+        if (line.isEmpty())
+            break;
+        if (line.at(0) != ' ' && line.at(0) != '\t' && ++fields > maxFields)
+            break;
+        lines.append(TextCodec::DecodeFileLine(line));
+    }
+    return lines;
+}
 } // namespace
 
 QString TStoredMail::DateText() const
@@ -34,9 +60,13 @@ bool ParseStoredMail(const QByteArray& content, TStoredMail* mail)
 {
     THeaderVisitor visitor;
     TMimeDecoder().Decode(content, visitor);
-    mail->From = DecodeHeaderValue(visitor.Values.From);
-    mail->To = DecodeHeaderValue(visitor.Values.To);
-    mail->Subject = DecodeHeaderValue(visitor.Values.Subject);
+    // The decoder's values are unfolded as they stand (a folding tab stays); decoding gets the folded
+    // values, as for a captured message, and turns each fold into one blank.
+    const qsizetype fields = visitor.HeaderLineCount;
+    const QStringList header = HeaderLines(content, fields);
+    mail->From = DecodeHeaderValue(FoldedHeaderValue(header, u"from", fields));
+    mail->To = DecodeHeaderValue(FoldedHeaderValue(header, u"to", fields));
+    mail->Subject = DecodeHeaderValue(FoldedHeaderValue(header, u"subject", fields));
     mail->MessageID = visitor.Values.MessageId;
     const THeaderDate date = ConvertHeaderDate(visitor.Values.Date);
     mail->Date = date.Local;

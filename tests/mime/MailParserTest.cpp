@@ -4,6 +4,8 @@
 #include "MimeFixture.h"
 #include "PrintTo.h"
 #include "ZoneOverride.h"
+#include "core/TextCodec.h"
+#include "model/TMailInformation.h"
 
 #include <gtest/gtest.h>
 
@@ -46,4 +48,43 @@ TEST(StoredMail, CopyWithoutHeaderFailsButStillFillsWhatItCan)
         ParseStoredMail(QStringList{QString(), QStringLiteral("nur Text"), QStringLiteral(".")}, &mail));
     EXPECT_TRUE(mail.From.isEmpty());
     EXPECT_EQ(mail.DateText(), QStringLiteral("30.12.1899"));
+}
+
+// A stored copy's From and Subject read as a captured message's: a fold, whether it starts with a blank or
+// a tab, becomes one blank, also between encoded words.
+TEST(StoredMail, FoldsReadAsInACapturedMessage)
+{
+    struct TCase
+    {
+        const char* name;
+        QByteArray header;
+        QString from;
+        QString subject;
+    };
+    const TCase cases[] = {
+        {"tab", "From: Anna\r\n\t<anna@example.org>\r\nSubject: Unser Angebot\r\n\tder Woche",
+         QStringLiteral("Anna <anna@example.org>"), QStringLiteral("Unser Angebot der Woche")},
+        {"blank", "From: Anna\r\n <anna@example.org>\r\nSubject: Unser Angebot\r\n der Woche",
+         QStringLiteral("Anna <anna@example.org>"), QStringLiteral("Unser Angebot der Woche")},
+        {"further blanks stay", "From: a@example.org\r\nSubject: Unser\r\n \t Angebot",
+         QStringLiteral("a@example.org"), QStringLiteral("Unser \t Angebot")},
+        {"encoded words",
+         "From: =?utf-8?Q?J=C3=BCrgen?=\r\n\t<j@example.org>\r\nSubject: "
+         "=?utf-8?Q?Gr=C3=BC?=\r\n\t=?utf-8?Q?=C3=9Fe?=",
+         QStringLiteral("Jürgen <j@example.org>"), QStringLiteral("Grüße")},
+        {"line feeds only", "From: Anna\n\t<anna@example.org>\nSubject: Unser Angebot\n\tder Woche",
+         QStringLiteral("Anna <anna@example.org>"), QStringLiteral("Unser Angebot der Woche")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray content = c.header + "\r\nTo: b@example.org\r\n\r\nText\r\n";
+        TStoredMail stored;
+        ASSERT_TRUE(ParseStoredMail(content, &stored));
+        EXPECT_EQ(stored.From, c.from);
+        EXPECT_EQ(stored.Subject, c.subject);
+        EXPECT_EQ(stored.To, QStringLiteral("b@example.org"));
+        const TMailInformation captured(TextCodec::DecodeFileLines(content), {}, true);
+        EXPECT_EQ(captured.From, c.from);
+        EXPECT_EQ(captured.Subject, c.subject);
+    }
 }
