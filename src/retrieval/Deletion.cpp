@@ -48,21 +48,19 @@ bool KeepLocalCopy(TPravonCore& core, TPop3Client& client, const TAccount& accou
 {
     TUiPort& port = core.Port();
     port.SetStatusText(QStringLiteral("Hole Nachricht von %1 für Quarantäne").arg(account.AccountName));
-    QList<QByteArray> lines;
+    // One byte array: a message of countless tiny lines costs about its size, not a string per line.
+    QByteArray content;
     QString failure;
-    if (!client.RetrieveRaw(number, &lines, &failure)) {
+    if (!client.RetrieveRaw(number, &content, &failure)) {
         *error = QStringLiteral("Nachricht nicht abrufbar");
         return false;
     }
     TLocalMailStore& store = LocalStoreOf(core);
     QString fileName;
-    if (!store.SaveCopy(lines, &fileName, &failure)) {
+    if (!store.SaveCopy(content, &fileName, &failure)) {
         *error = failure;
         return false;
     }
-    QByteArray content;
-    for (const QByteArray& line : lines)
-        content += line + "\r\n";
     TStoredMail parsed;
     ParseStoredMail(content, &parsed);
     // A dictionary that cannot be written does not stop the deletion: the copy itself is safe.

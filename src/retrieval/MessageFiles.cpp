@@ -115,6 +115,7 @@ void TMessageStreamSplitter::StartMessage()
     FStarted = true;
     FCurrent = TFileMessage();
     FKeptBytes = 0;
+    FDroppedBytes = 0;
     FInHeader = true;
     FHeaderLines = 0;
     FBodyLines = 0;
@@ -129,8 +130,8 @@ void TMessageStreamSplitter::AddMessageLine(QByteArrayView line)
     const bool bodyLine = !headerLine;
     if (bodyLine)
         ++FBodyLines;
-    // A header of countless tiny lines would cost many times its size in memory; classification has
-    // enough with its first lines.
+    // A header or body of countless tiny lines would cost many times its size in memory (a string for
+    // every line); classification has enough with the first lines.
     if (headerLine && !line.isEmpty() && ++FHeaderLines > FLimits.MaxHeaderLines)
         return;
 
@@ -144,9 +145,14 @@ void TMessageStreamSplitter::AddMessageLine(QByteArrayView line)
         }
         return;
     }
-    FCurrent.Lines.append(line.toByteArray());
-    FKeptBytes += line.size() + 2;
-    if (FKeptBytes <= FLimits.MaxWholeMessageBytes)
+    // Dropped body lines still count towards the size that makes a message too large to keep whole.
+    if (bodyLine && FBodyLines > FLimits.MaxBodyLines) {
+        FDroppedBytes += line.size() + 2;
+    } else {
+        FCurrent.Lines.append(line.toByteArray());
+        FKeptBytes += line.size() + 2;
+    }
+    if (FKeptBytes + FDroppedBytes <= FLimits.MaxWholeMessageBytes)
         return;
 
     // Too large to keep whole: keep what a TOP command would have given.

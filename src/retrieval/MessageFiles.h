@@ -14,6 +14,7 @@ struct TMessageFileLimits
     qint64 MaxWholeMessageBytes = 64 * 1024 * 1024; // beyond this only the head of a message is kept
     qint64 MaxHeaderBytes = 8 * 1024 * 1024;        // header kept of such a message
     int MaxHeaderLines = 10000;                     // header lines kept of any message; the rest is dropped
+    int MaxBodyLines = 200000;                      // body lines kept of a whole message; the rest is dropped
     qint64 MaxLineBytes = 1024 * 1024;              // longer lines are cut (the size still counts them)
     int HeadBodyLines = 100;                        // body lines of a head, as TOP 100 gives them
     int MaxFolderEntries = 1000000;                 // files taken from one folder
@@ -67,6 +68,7 @@ private:
     int FNumber = 0; // messages seen in an mbox stream
     TFileMessage FCurrent;
     qint64 FKeptBytes = 0;
+    qint64 FDroppedBytes = 0; // body lines beyond the bound
     bool FInHeader = true;
     int FHeaderLines = 0;
     int FBodyLines = 0;

@@ -185,13 +185,17 @@ bool TPop3Client::Command(const QByteArray& line, QString* error, const QString&
     return true;
 }
 
-bool TPop3Client::ReadMultiLine(TReplyKind kind, QList<QByteArray>* lines, QString* error, QStringList* text)
+bool TPop3Client::ReadMultiLine(TReplyKind kind, const TReplyTarget& target, QString* error)
 {
     QString failure;
-    if (kind == TReplyKind::Message)
-        FReader.BeginMessage(text != nullptr);
+    const bool text = target.Lines == nullptr && target.Text != nullptr;
+    if (target.Lines || text)
+        kind == TReplyKind::Message ? FReader.BeginMessage(text)
+                                    : FReader.BeginMultiLine(kind == TReplyKind::Listing, text);
+    else if (target.Whole)
+        FReader.BeginWhole();
     else
-        FReader.BeginMultiLine(kind == TReplyKind::Listing, text != nullptr);
+        FReader.BeginEachLine(*target.Each);
     // The whole reply gets the read timeout plus time in proportion to what has arrived, so a large reply
     // at a fair rate goes through and a dripping server ends.
     const auto start = TClock::now();
@@ -200,9 +204,12 @@ bool TPop3Client::ReadMultiLine(TReplyKind kind, QList<QByteArray>* lines, QStri
     for (;;) {
         switch (FReader.ReadMultiLine(&failure)) {
         case TPop3ReplyReader::TResult::Done:
-            *lines = FReader.TakeLines();
-            if (text)
-                *text = FReader.TakeTextLines();
+            if (target.Lines)
+                *target.Lines = FReader.TakeLines();
+            else if (text)
+                *target.Text = FReader.TakeTextLines();
+            else if (target.Whole)
+                *target.Whole = FReader.TakeContent();
             return true;
         case TPop3ReplyReader::TResult::Failed:
             // The rest of the reply is still on its way; the connection cannot be used any more.
@@ -220,15 +227,18 @@ bool TPop3Client::ReadMultiLine(TReplyKind kind, QList<QByteArray>* lines, QStri
     }
 }
 
-bool TPop3Client::MultiLineCommand(const QByteArray& line, TReplyKind kind, QList<QByteArray>* lines,
-                                   QString* error, QStringList* text)
+bool TPop3Client::MultiLineCommand(const QByteArray& line, TReplyKind kind, const TReplyTarget& target,
+                                   QString* error)
 {
-    lines->clear();
-    if (text)
-        text->clear();
+    if (target.Lines)
+        target.Lines->clear();
+    if (target.Text)
+        target.Text->clear();
+    if (target.Whole)
+        target.Whole->clear();
     if (!Connected())
         return Fail(QStringLiteral("Keine Verbindung zum Server."), error, false);
-    return Command(line, error) && ReadMultiLine(kind, lines, error, text);
+    return Command(line, error) && ReadMultiLine(kind, target, error);
 }
 
 bool TPop3Client::OpenConnection(QString* error)
@@ -265,7 +275,7 @@ bool TPop3Client::ReadCapabilities(QString* error)
     // Servers without CAPA answer "-ERR"; that is no reason to stop.
     if (!TPop3ReplyReader::IsPositive(reply))
         return true;
-    return ReadMultiLine(TReplyKind::Listing, &FCapabilities, error);
+    return ReadMultiLine(TReplyKind::Listing, {.Lines = &FCapabilities}, error);
 }
 
 bool TPop3Client::Connect(QString* error)
@@ -425,32 +435,35 @@ bool TPop3Client::Stat(int* count, qint64* size, QString* error)
 
 bool TPop3Client::List(QStringList* lines, QString* error)
 {
-    QList<QByteArray> raw;
-    return MultiLineCommand("LIST", TReplyKind::Listing, &raw, error, lines);
+    return MultiLineCommand("LIST", TReplyKind::Listing, {.Text = lines}, error);
+}
+
+bool TPop3Client::List(const std::function<void(QByteArrayView line)>& each, QString* error)
+{
+    return MultiLineCommand("LIST", TReplyKind::Listing, {.Each = &each}, error);
 }
 
 bool TPop3Client::Uidl(QStringList* lines, QString* error)
 {
-    QList<QByteArray> raw;
-    return MultiLineCommand("UIDL", TReplyKind::Listing, &raw, error, lines);
+    return MultiLineCommand("UIDL", TReplyKind::Listing, {.Text = lines}, error);
 }
 
 bool TPop3Client::Top(int number, int bodyLines, QStringList* lines, QString* error)
 {
-    QList<QByteArray> raw;
     return MultiLineCommand("TOP " + QByteArray::number(number) + ' ' + QByteArray::number(bodyLines),
-                            TReplyKind::Message, &raw, error, lines);
+                            TReplyKind::Message, {.Text = lines}, error);
 }
 
 bool TPop3Client::Retrieve(int number, QStringList* lines, QString* error)
 {
-    QList<QByteArray> raw;
-    return MultiLineCommand("RETR " + QByteArray::number(number), TReplyKind::Message, &raw, error, lines);
+    return MultiLineCommand("RETR " + QByteArray::number(number), TReplyKind::Message, {.Text = lines},
+                            error);
 }
 
-bool TPop3Client::RetrieveRaw(int number, QList<QByteArray>* lines, QString* error)
+bool TPop3Client::RetrieveRaw(int number, QByteArray* content, QString* error)
 {
-    return MultiLineCommand("RETR " + QByteArray::number(number), TReplyKind::Lines, lines, error);
+    return MultiLineCommand("RETR " + QByteArray::number(number), TReplyKind::Lines, {.Whole = content},
+                            error);
 }
 
 bool TPop3Client::Delete(int number, QString* error)

@@ -46,13 +46,16 @@ public:
 
     bool Stat(int* count, qint64* size, QString* error);
     bool List(QStringList* lines, QString* error);
+    // LIST with each line handed to each as it arrives and nothing kept: a large mailbox costs what the
+    // caller keeps of it.
+    bool List(const std::function<void(QByteArrayView line)>& each, QString* error);
     bool Uidl(QStringList* lines, QString* error);
-    // A message for classification or display: header lines beyond the header bounds of the limits are
+    // A message for classification or display: lines beyond the header and body bounds of the limits are
     // dropped.
     bool Top(int number, int bodyLines, QStringList* lines, QString* error);
     bool Retrieve(int number, QStringList* lines, QString* error);
-    // The message's lines as octets, whole, for local copies.
-    bool RetrieveRaw(int number, QList<QByteArray>* lines, QString* error);
+    // The message whole as octets with CR LF line ends (dot-stuffing removed), for local copies.
+    bool RetrieveRaw(int number, QByteArray* content, QString* error);
     bool Delete(int number, QString* error);
 
     // The last status line of the server: its code ("+OK", "-ERR", empty before any) and its text.
@@ -98,11 +101,18 @@ private:
         Listing, // bounded by its line count
         Message  // a captured message: header bounded
     };
-    // The reply's lines as octets, or decoded into text when text is given (lines then stays empty).
-    bool MultiLineCommand(const QByteArray& line, TReplyKind kind, QList<QByteArray>* lines, QString* error,
-                          QStringList* text = nullptr);
-    bool ReadMultiLine(TReplyKind kind, QList<QByteArray>* lines, QString* error,
-                       QStringList* text = nullptr);
+    // Where a multi-line reply goes: its lines as octets, or decoded into text, or as one byte array, or
+    // line by line to each; the first one given is used.
+    struct TReplyTarget
+    {
+        QList<QByteArray>* Lines = nullptr;
+        QStringList* Text = nullptr;
+        QByteArray* Whole = nullptr;
+        const std::function<void(QByteArrayView)>* Each = nullptr;
+    };
+    bool MultiLineCommand(const QByteArray& line, TReplyKind kind, const TReplyTarget& target,
+                          QString* error);
+    bool ReadMultiLine(TReplyKind kind, const TReplyTarget& target, QString* error);
     // Waits for more bytes until the deadline, never longer than the read timeout.
     bool ReadMore(std::chrono::steady_clock::time_point deadline, QString* error);
     // Fails a command: a broken connection is closed; returns false.

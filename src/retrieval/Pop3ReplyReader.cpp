@@ -11,6 +11,7 @@ void TPop3ReplyReader::Reset()
     FPos = FScan = 0;
     FLines.clear();
     FTextLines.clear();
+    FContent.clear();
     FReplySize = 0;
 }
 
@@ -65,12 +66,17 @@ void TPop3ReplyReader::BeginMultiLine(bool listing, bool text)
 {
     FLines.clear();
     FTextLines.clear();
+    FContent.clear();
+    FEach = nullptr;
+    FLineCount = 0;
     FText = text;
+    FWhole = false;
     FReplySize = 0;
     FListing = listing;
     FMessage = FInHeader = false;
     FHeaderLines = 0;
     FHeaderBytes = 0;
+    FBodyLines = 0;
 }
 
 void TPop3ReplyReader::BeginMessage(bool text)
@@ -79,10 +85,22 @@ void TPop3ReplyReader::BeginMessage(bool text)
     FMessage = FInHeader = true;
 }
 
-bool TPop3ReplyReader::KeepHeaderLine(qsizetype size)
+void TPop3ReplyReader::BeginWhole()
+{
+    BeginMultiLine(false);
+    FWhole = true;
+}
+
+void TPop3ReplyReader::BeginEachLine(std::function<void(QByteArrayView line)> each)
+{
+    BeginMultiLine(true);
+    FEach = std::move(each);
+}
+
+bool TPop3ReplyReader::KeepMessageLine(qsizetype size)
 {
     if (!FInHeader)
-        return true;
+        return ++FBodyLines <= FLimits.MaxBodyLines;
     if (size == 0) {
         FInHeader = false;
         return true;
@@ -101,6 +119,7 @@ TPop3ReplyReader::TResult TPop3ReplyReader::ReadMultiLine(QString* error)
             return result;
         const QByteArrayView view(FBuffer.constData() + start, length);
         if (view.size() == 1 && view.at(0) == '.') {
+            FEach = nullptr;
             Compact();
             return TResult::Done;
         }
@@ -110,13 +129,19 @@ TPop3ReplyReader::TResult TPop3ReplyReader::ReadMultiLine(QString* error)
             *error = QStringLiteral("Die Antwort des Servers ist zu groß.");
             return TResult::Failed;
         }
-        if (FListing && FLines.size() + FTextLines.size() >= FLimits.MaxListingLines) {
+        if (FListing && FLineCount >= FLimits.MaxListingLines) {
             *error = QStringLiteral("Die Liste des Servers hat zu viele Zeilen.");
             return TResult::Failed;
         }
-        // A dropped header line is never copied.
-        if (FMessage && !KeepHeaderLine(unstuffed.size())) {
+        ++FLineCount;
+        // A dropped line is never copied.
+        if (FMessage && !KeepMessageLine(unstuffed.size())) {
             // dropped
+        } else if (FEach) {
+            FEach(unstuffed);
+        } else if (FWhole) {
+            FContent.append(unstuffed);
+            FContent.append("\r\n");
         } else if (!FText) {
             FLines.append(unstuffed.toByteArray());
         } else if (std::all_of(unstuffed.cbegin(), unstuffed.cend(),
@@ -141,6 +166,13 @@ QStringList TPop3ReplyReader::TakeTextLines()
     QStringList lines;
     lines.swap(FTextLines);
     return lines;
+}
+
+QByteArray TPop3ReplyReader::TakeContent()
+{
+    QByteArray content;
+    content.swap(FContent);
+    return content;
 }
 
 QByteArray TPop3ReplyReader::ReplyText(const QByteArray& line)

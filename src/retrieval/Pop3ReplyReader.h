@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Bounds on what a server may send, so that a broken or hostile server cannot exhaust memory.
 struct TPop3Limits
@@ -17,6 +18,10 @@ struct TPop3Limits
     // millions of tiny lines would otherwise cost far more memory than the message itself).
     int MaxHeaderLines = 10000;
     qint64 MaxHeaderBytes = 8 * 1024 * 1024;
+    // Body lines kept of a captured message; later ones are dropped. Each kept line is a string of its own,
+    // so a body of countless tiny lines would cost many times its size (in lines of usual length this is a
+    // message of 15 MB).
+    int MaxBodyLines = 200000;
     // A multi-line reply may take the read timeout plus one second for every this many octets received;
     // a server that drips one octet now and then still ends.
     int MinOctetsPerSecond = 4096;
@@ -52,13 +57,19 @@ public:
     // With text, lines are decoded as they arrive (UTF-8, else Windows-1252) and taken with
     // TakeTextLines, so a long listing is never held as octets and as text at once.
     void BeginMultiLine(bool listing, bool text = false);
-    // Starts collecting a message (TOP, RETR) whose header lines beyond the header bounds are dropped.
+    // Starts collecting a message (TOP, RETR) whose lines beyond the header and body bounds are dropped.
     void BeginMessage(bool text = false);
+    // Starts collecting a message whole as one byte array (CR LF line ends), taken with TakeContent: a
+    // message of countless tiny lines costs about its size.
+    void BeginWhole();
+    // Starts a listing whose lines are handed to each as they arrive and not kept.
+    void BeginEachLine(std::function<void(QByteArrayView line)> each);
     // Continues the reply begun with BeginMultiLine; Done once its final "." line has arrived.
     TResult ReadMultiLine(QString* error);
     // The lines of the finished reply (moved out).
     QList<QByteArray> TakeLines();
     QStringList TakeTextLines();
+    QByteArray TakeContent();
 
     // Status lines: "+OK text" and "-ERR text".
     static bool IsPositive(const QByteArray& line) { return line.startsWith("+OK"); }
@@ -69,8 +80,8 @@ private:
     void Compact();
     // Finds the next line (offset and length in the buffer, line end excluded) and moves past it.
     TResult NextLine(qsizetype* start, qsizetype* length, QString* error);
-    // Counts a line of a message's header; false when it lies beyond the header bounds.
-    bool KeepHeaderLine(qsizetype size);
+    // Counts a line of a message; false when it lies beyond the header or body bounds.
+    bool KeepMessageLine(qsizetype size);
 
     TPop3Limits FLimits;
     QByteArray FBuffer;
@@ -78,11 +89,16 @@ private:
     qsizetype FScan = 0; // no LF before this offset
     QList<QByteArray> FLines;
     QStringList FTextLines;
+    QByteArray FContent;
+    std::function<void(QByteArrayView)> FEach;
     bool FText = false;
+    bool FWhole = false;
+    qsizetype FLineCount = 0;
     qint64 FReplySize = 0;
     bool FListing = false;
-    bool FMessage = false;  // header bounds apply
+    bool FMessage = false;  // header and body bounds apply
     bool FInHeader = false; // before the message's first empty line
     int FHeaderLines = 0;
     qint64 FHeaderBytes = 0;
+    int FBodyLines = 0;
 };

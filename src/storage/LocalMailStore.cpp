@@ -60,15 +60,20 @@ QString TLocalMailStore::CopyFileName(const QDateTime& when)
 
 bool TLocalMailStore::SaveCopy(const QList<QByteArray>& lines, QString* fileName, QString* error)
 {
-    if (!MakePrivateFolder(FCopyDir, true)) {
-        if (error)
-            *error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(FCopyDir);
-        return false;
-    }
     QByteArray content;
     for (const QByteArray& line : lines) {
         content += line;
         content += "\r\n";
+    }
+    return SaveCopy(content, fileName, error);
+}
+
+bool TLocalMailStore::SaveCopy(const QByteArray& content, QString* fileName, QString* error)
+{
+    if (!MakePrivateFolder(FCopyDir, true)) {
+        if (error)
+            *error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(FCopyDir);
+        return false;
     }
     // Two copies in the same millisecond must not share a file: the first one's message is already gone
     // from the server. The copy is written whole and flushed before the caller sends the deletion.
@@ -305,14 +310,22 @@ bool TLocalMailStore::SaveCopyAs(const QString& path, const QString& target, QSt
             *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path);
         return false;
     }
+    // Line by line without a list of them: a copy of countless tiny lines would cost many times its size.
     QByteArray out;
-    for (QByteArray line : content.split('\n')) {
+    out.reserve(content.size() + content.count('\n') + 2);
+    for (qsizetype start = 0;;) {
+        const qsizetype end = content.indexOf('\n', start);
+        QByteArrayView line = QByteArrayView(content).sliced(start, (end < 0 ? content.size() : end) - start);
         if (line.endsWith('\r'))
             line.chop(1);
-        out += line + "\r\n";
+        out += line;
+        out += "\r\n";
+        if (end < 0)
+            break;
+        start = end + 1;
     }
     if (content.endsWith('\n'))
-        out.chop(2); // the split left an empty last piece
+        out.chop(2); // the empty piece after the last line end
     QString reason;
     if (!WriteCompleteFile(target, out, &reason)) {
         if (error)

@@ -55,6 +55,8 @@ public:
     // flushes it to the disk. A name already taken is never overwritten: the time moves on by one
     // millisecond until the name is free. Returns the file name without folder.
     bool SaveCopy(const QList<QByteArray>& lines, QString* fileName, QString* error);
+    // The same for a message given whole, as it is written.
+    bool SaveCopy(const QByteArray& content, QString* fileName, QString* error);
 
     bool PrepareLocalMailDictionary();
     bool UnPrepareLocalMailDictionary();

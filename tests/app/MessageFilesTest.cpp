@@ -87,6 +87,26 @@ TEST(MessageStreamSplitter, OversizedMessagesKeepTheirHeadAndTheirSize)
     EXPECT_EQ(m.Size, eml.size() + eml.count('\n'));
 }
 
+// Header and body lines beyond their bounds are dropped; the size still counts them, also for the rule
+// that keeps only the head of a message too large to keep whole.
+TEST(MessageStreamSplitter, SurplusHeaderAndBodyLinesAreDroppedButCounted)
+{
+    TMessageFileLimits limits;
+    limits.MaxHeaderLines = 2;
+    limits.MaxBodyLines = 3;
+    const QByteArray eml = "A: 1\nB: 2\nC: 3\n\none\ntwo\nthree\nfour\nfive\n";
+    for (const qint64 whole : {qint64(1000), qint64(40)}) {
+        SCOPED_TRACE(whole);
+        limits.MaxWholeMessageBytes = whole;
+        const std::vector<TFileMessage> messages = Split(eml, false, 5, limits);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(Joined(messages[0].Lines), QByteArray("A: 1\nB: 2\n\none\ntwo\nthree"));
+        EXPECT_EQ(messages[0].Size, eml.size() + eml.count('\n'));
+        // 31 octets kept, 43 with the dropped body lines.
+        EXPECT_EQ(messages[0].HeadOnly, whole == 40);
+    }
+}
+
 TEST(MessageStreamSplitter, SinkCanStopTheWalk)
 {
     int seen = 0;

@@ -166,9 +166,9 @@ TEST_F(DemoPop3ServerTest, ListingsAndContentsArriveAsStored)
     EXPECT_EQ(lines,
               QStringList({QStringLiteral("From: a@example.org"), QStringLiteral("Subject: eins"), QString(),
                            QStringLiteral(".hidden dot"), QStringLiteral("zwei"), QStringLiteral("drei")}));
-    QList<QByteArray> raw;
+    QByteArray raw;
     ASSERT_TRUE(client.RetrieveRaw(2, &raw, &error)) << error.toStdString();
-    EXPECT_EQ(raw, QList<QByteArray>({"Subject: zwei", "", "..", ".", "end"}));
+    EXPECT_EQ(raw, QByteArray("Subject: zwei\r\n\r\n..\r\n.\r\nend\r\n"));
 
     ASSERT_TRUE(client.Top(1, 1, &lines, &error)) << error.toStdString();
     EXPECT_EQ(lines, QStringList({QStringLiteral("From: a@example.org"), QStringLiteral("Subject: eins"),

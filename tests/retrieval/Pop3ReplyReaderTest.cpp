@@ -127,6 +127,60 @@ TEST(Pop3ReplyReader, Limits)
     }
 }
 
+// A captured message keeps its first header and body lines; the rest is dropped, the reply still ends at
+// its "." line (also a dot-stuffed one lies beyond the bound) and the next reply is read whole.
+TEST(Pop3ReplyReader, MessageKeepsItsBoundedHeaderAndBody)
+{
+    struct TCase
+    {
+        const char* name;
+        int headerLines;
+        qint64 headerBytes;
+        int bodyLines;
+        QList<QByteArray> kept;
+    };
+    const QByteArray message =
+        "A: 1\r\nB: 2\r\n\tfold\r\nC: 3\r\n\r\none\r\n..two\r\nthree\r\n.\r\n+OK next\r\n";
+    const TCase cases[] = {
+        {"within the bounds", 10, 1000, 10, {"A: 1", "B: 2", "\tfold", "C: 3", "", "one", ".two", "three"}},
+        {"header lines", 2, 1000, 10, {"A: 1", "B: 2", "", "one", ".two", "three"}},
+        {"header bytes", 10, 13, 10, {"A: 1", "B: 2", "", "one", ".two", "three"}},
+        {"body lines", 10, 1000, 1, {"A: 1", "B: 2", "\tfold", "C: 3", "", "one"}},
+        {"no body line", 10, 1000, 0, {"A: 1", "B: 2", "\tfold", "C: 3", ""}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPop3Limits limits;
+        limits.MaxHeaderLines = c.headerLines;
+        limits.MaxHeaderBytes = c.headerBytes;
+        limits.MaxBodyLines = c.bodyLines;
+        for (const bool text : {false, true}) {
+            TPop3ReplyReader reader(limits);
+            reader.Append(message);
+            reader.BeginMessage(text);
+            QString error;
+            ASSERT_EQ(reader.ReadMultiLine(&error), TResult::Done) << error.toStdString();
+            if (text) {
+                QStringList expected;
+                for (const QByteArray& line : c.kept)
+                    expected.append(QString::fromLatin1(line));
+                EXPECT_EQ(reader.TakeTextLines(), expected);
+            } else {
+                EXPECT_EQ(reader.TakeLines(), c.kept);
+            }
+            QByteArray line;
+            ASSERT_EQ(reader.ReadLine(&line, &error), TResult::Done);
+            EXPECT_EQ(line, QByteArray("+OK next"));
+            // A plain multi-line reply after it is not bounded.
+            reader.Append("+OK\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\none\r\ntwo\r\n.\r\n");
+            ASSERT_EQ(reader.ReadLine(&line, &error), TResult::Done);
+            reader.BeginMultiLine(false);
+            ASSERT_EQ(reader.ReadMultiLine(&error), TResult::Done);
+            EXPECT_EQ(reader.TakeLines().size(), 6);
+        }
+    }
+}
+
 TEST(Pop3ReplyReader, StatusLines)
 {
     EXPECT_TRUE(TPop3ReplyReader::IsPositive("+OK"));
