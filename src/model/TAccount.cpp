@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/TAccount.h"
 
+#include "model/UidlKey.h"
+
+#include <QHash>
 #include <QSet>
 
 namespace {
-// The UIDL of a listing line "number uidl": the text after the first blank.
-QString ListedUidl(const QString& line)
-{
-    const qsizetype blank = line.indexOf(QLatin1Char(' '));
-    return blank < 0 ? QString() : line.mid(blank + 1);
-}
-
 void DeleteLastLineContaining(QStringList& lines, const QString& text)
 {
     if (text.isEmpty())
@@ -50,34 +46,41 @@ bool TAccount::StopTimer()
 
 void TAccount::RenumberMails(const QStringList& uidlListing)
 {
+    if (Mails.Count() == 0)
+        return;
+    // One look-up per message instead of a walk over all messages per listing line: a large mailbox would
+    // take minutes. A later line with the same UIDL wins, as it did in a walk.
+    QHash<TUidlKey, int> numbers;
+    numbers.reserve(uidlListing.size());
     for (const QString& line : uidlListing) {
         const qsizetype blank = line.indexOf(QLatin1Char(' '));
         if (blank < 0)
             continue;
         bool ok = false;
-        const int number = line.left(blank).trimmed().toInt(&ok);
-        if (!ok)
-            continue;
-        const QString uidl = line.mid(blank + 1);
-        for (int i = 0; i < Mails.Count(); ++i) {
-            TMailInformation* mail = Mails.Items(i);
-            if (mail->UID.compare(uidl, Qt::CaseInsensitive) == 0)
-                mail->MailNumber = number;
-        }
+        const int number = QStringView(line).left(blank).trimmed().toInt(&ok);
+        if (ok)
+            numbers.insert(UidlKeyOf(line), number);
+    }
+    for (int i = 0; i < Mails.Count(); ++i) {
+        TMailInformation* mail = Mails.Items(i);
+        const auto found = numbers.constFind({mail->UID});
+        if (found != numbers.cend())
+            mail->MailNumber = found.value();
     }
 }
 
 void TAccount::DropVanishedMails(const QStringList* uidlListing)
 {
-    QSet<QString> listed;
+    QSet<TUidlKey> listed;
     if (uidlListing) {
+        listed.reserve(uidlListing->size());
         for (const QString& line : *uidlListing)
-            listed.insert(ListedUidl(line).toCaseFolded());
+            listed.insert(UidlKeyOf(line));
     }
     QStringList vanished;
     for (int i = 0; i < Mails.Count(); ++i) {
         const QString& uid = Mails.Items(i)->UID;
-        if (!listed.contains(uid.toCaseFolded()))
+        if (!listed.contains({uid}))
             vanished.append(uid);
     }
     for (const QString& uid : vanished)

@@ -4,6 +4,7 @@
 #include "model/TMailList.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -14,6 +15,13 @@ using TOnAccountTimer = std::function<void(TAccount&)>;
 
 enum class TAuthType : quint8 { UserPass = 0, Apop = 1, Sasl = 2 };
 enum class TSslType : quint8 { None = 0, ImplicitTls = 1, StartTls = 2 };
+
+// A line of a LIST response ("number size"); 0 for what cannot be read.
+struct TListedSize
+{
+    int Number = 0;
+    qint64 Size = 0;
+};
 
 // One configured POP3 mailbox with the messages captured from it.
 class TAccount
@@ -54,7 +62,9 @@ public:
     TAuthType AuthType = TAuthType::Sasl;
     TSslType SSLType = TSslType::None;
     TMailList Mails;
-    QStringList MessageNumbersWithSize;
+    // The last LIST response in server order, as numbers: a string per line would cost many times as
+    // much in a large mailbox.
+    QList<TListedSize> MessageNumbersWithSize;
     QTimer Timer;
     QStringList MsgIDs;
     TIntArray MailsToDelete;

@@ -19,23 +19,29 @@ namespace {
 
 const QString kCheckAccount = QStringLiteral("Prüfe Konto");
 
-// The size LIST gave for a message number: the line at number - 1, or the line carrying that number when
-// the listing is not in order.
-qint64 ListedSize(const QStringList& sizes, int number)
+TListedSize ListedSizeOf(QByteArrayView line)
 {
-    const auto parse = [number](const QString& line, qint64* size) {
-        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.size() < 2 || words.at(0).toInt() != number)
-            return false;
-        *size = words.at(1).toLongLong();
-        return true;
-    };
-    qint64 size = 0;
-    if (number >= 1 && number <= sizes.size() && parse(sizes.at(number - 1), &size))
-        return size;
-    for (const QString& line : sizes) {
-        if (parse(line, &size))
-            return size;
+    TListedSize entry;
+    line = line.trimmed();
+    const qsizetype blank = line.indexOf(' ');
+    if (blank < 0)
+        return entry;
+    QByteArrayView size = line.sliced(blank + 1).trimmed();
+    const qsizetype end = size.indexOf(' ');
+    entry.Number = line.first(blank).toInt();
+    entry.Size = (end < 0 ? size : size.first(end)).toLongLong();
+    return entry;
+}
+
+// The size LIST gave for a message number: the entry at number - 1, or the entry carrying that number
+// when the listing is not in order.
+qint64 ListedSize(const QList<TListedSize>& sizes, int number)
+{
+    if (number >= 1 && number <= sizes.size() && sizes.at(number - 1).Number == number)
+        return sizes.at(number - 1).Size;
+    for (const TListedSize& entry : sizes) {
+        if (entry.Number == number)
+            return entry.Size;
     }
     return 0;
 }
@@ -73,8 +79,9 @@ int CaptureAccount(TPravonCore& core, int n, TAccount& account, bool full, bool*
     account.MailCount = count;
     account.Size = static_cast<int>(std::min<qint64>(octets, std::numeric_limits<int>::max()));
 
-    account.MessageNumbersWithSize.clear();
-    if (!client.List(&account.MessageNumbersWithSize, &error)) {
+    QList<TListedSize>& sizes = account.MessageNumbersWithSize;
+    sizes.clear();
+    if (!client.List([&sizes](QByteArrayView line) { sizes.append(ListedSizeOf(line)); }, &error)) {
         port.SetStatusText(QStringLiteral("Fehler: LIST  Kommando :") + name);
         LogError(core, QStringLiteral("Fehler: LIST Kommando :") + name);
         client.Disconnect();
@@ -94,6 +101,8 @@ int CaptureAccount(TPravonCore& core, int n, TAccount& account, bool full, bool*
     account.RenumberMails(listing);
     account.DropVanishedMails(&listing);
     const QStringList fresh = NewUidlLines(listing, account.UIDLs);
+    // The new lines are shared with fresh; the rest of a large listing need not stay until the next check.
+    listing.clear();
 
     if (fresh.isEmpty()) {
         CircularProgress(core, 0, 0);
@@ -108,7 +117,9 @@ int CaptureAccount(TPravonCore& core, int n, TAccount& account, bool full, bool*
 
     const int total = static_cast<int>(fresh.size());
     CircularProgress(core, 0, total);
-    QStringList known = account.UIDLs;
+    // The captured lines are added to UIDLs after the loop; a working copy of all known lines would cost a
+    // list slot per message of a large mailbox.
+    QStringList added;
     int result = 0;
     QString failure;
     for (int q = 0; q < total; ++q) {
@@ -147,8 +158,9 @@ int CaptureAccount(TPravonCore& core, int n, TAccount& account, bool full, bool*
         captured.Size = QString::number(size);
         captured.MailNumber = number;
         const int index = account.Mails.Add(captured);
-        known.append(line);
-        port.AddMiniLog(name.toHtmlEscaped(), captured.Subject.toHtmlEscaped(), QStringLiteral("%1,%2").arg(n).arg(index + 1), kBlue);
+        added.append(line);
+        port.AddMiniLog(name.toHtmlEscaped(), captured.Subject.toHtmlEscaped(), QStringLiteral("%1,%2").arg(n).arg(index + 1),
+                        kBlue);
 
         TMailInformation* mail = account.Mails.Items(index);
         mail->New = true;
@@ -163,7 +175,7 @@ int CaptureAccount(TPravonCore& core, int n, TAccount& account, bool full, bool*
         port.PumpMessages();
     }
     // What was captured is in Mails: record it as known also after an error, or it would come twice.
-    account.UIDLs = known;
+    account.UIDLs.append(added);
     account.MailCount = account.Mails.Count();
 
     const bool captureFailed = !failure.isEmpty();

@@ -2,18 +2,13 @@
 #include "retrieval/Pop3Setup.h"
 
 #include "core/PravonCore.h"
+#include "model/UidlKey.h"
 #include "retrieval/Pop3Client.h"
 
 #include <QSet>
 #include <algorithm>
 
 namespace {
-
-QString UidlOf(const QString& line)
-{
-    const qsizetype blank = line.indexOf(QLatin1Char(' '));
-    return blank < 0 ? QString() : line.mid(blank + 1);
-}
 
 void Apply(TPravonCore& core, const QString& server, const QString& portText, TSslType ssl, TAuthType auth,
            const QString& login, const QString& password, bool disconnectFirst, const TPop3Options& options)
@@ -75,13 +70,14 @@ void SetupPop3FromEditor(TPravonCore& core, const TPop3EditorFields& fields, con
 
 QStringList NewUidlLines(const QStringList& listing, const QStringList& knownLines)
 {
-    QSet<QString> known;
+    // Views into the lines, no copies: the known lines of a large mailbox are many.
+    QSet<TUidlKey> known;
     known.reserve(knownLines.size());
     for (const QString& line : knownLines)
-        known.insert(UidlOf(line).toCaseFolded());
+        known.insert(UidlKeyOf(line));
     QStringList fresh;
     for (const QString& line : listing) {
-        if (!known.contains(UidlOf(line).toCaseFolded()))
+        if (!known.contains(UidlKeyOf(line)))
             fresh.append(line);
     }
     return fresh;

@@ -50,6 +50,10 @@ TEST(Pop3Setup, NewUidlLines)
               (QStringList{QStringLiteral("2 new-1"), QStringLiteral("5 new-2")}));
     EXPECT_EQ(NewUidlLines(listing, {}), listing);
     EXPECT_TRUE(NewUidlLines({}, known).isEmpty());
+    // Without regard to case also beyond ASCII; a line without blank has an empty UIDL.
+    EXPECT_EQ(NewUidlLines({QStringLiteral("1 ÜID-ä"), QStringLiteral("2"), QStringLiteral("3 üid-ö")},
+                           {QStringLiteral("7 üid-Ä"), QStringLiteral("8")}),
+              QStringList{QStringLiteral("3 üid-ö")});
 }
 
 TEST(Pop3Setup, ForAccountAppliesTheAccountAndTheMatrix)
