@@ -12,6 +12,7 @@ void TPop3ReplyReader::Reset()
     FLines.clear();
     FTextLines.clear();
     FContent.clear();
+    FEach = nullptr;
     FReplySize = 0;
 }
 
