@@ -12,6 +12,7 @@ PRAVON_PACKAGES=(
     dovecot-core dovecot-pop3d
     clang libclang-rt-14-dev
     xvfb xauth
+    dbus at-spi2-core python3-pyatspi
 )
 
 pravon_install_deps() {
