@@ -121,8 +121,9 @@ TEST(DemoMessagesTest, EveryShippedMessageParses)
         EXPECT_FALSE(mail.From.trimmed().isEmpty());
         EXPECT_FALSE(mail.FromAddress().isEmpty());
         EXPECT_FALSE(mail.Subject.trimmed().isEmpty());
-        if (folded.contains(message.Uidl))
+        if (folded.contains(message.Uidl)) {
             EXPECT_EQ(mail.Subject, folded.value(message.Uidl));
+        }
         EXPECT_FALSE(mail.Date.trimmed().isEmpty());
         // Invented messages only: every address lies in a domain reserved for examples.
         const QString from = mail.FromAddress().toLower();

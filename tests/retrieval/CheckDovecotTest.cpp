@@ -222,6 +222,7 @@ TEST_F(CheckDovecot, SecondCheckWhileOneRunsOnlyShowsTheBalloon)
         ResetAccount(F.core, 1);
         Fill(MakeMessages(2));
         F.port.log.clear();
+        F.port.balloonSeconds.clear();
         int refused = 0;
         F.port.onPump = [&] {
             if (F.core.FChecking && refused == 0) {

@@ -237,7 +237,7 @@ TEST(MainWindow, ExitWritesSettingsFormAndPlacementOnce)
 {
     {
         TWindowFixture f;
-        f.Window().resize(900, 640);
+        f.Window().resize(1300, 760);
         Click(f, QStringLiteral("btnExit"));
         f.session->Finish();
         TIniFile settings(f.Core().Dirs.SettingsFile());
@@ -247,7 +247,7 @@ TEST(MainWindow, ExitWritesSettingsFormAndPlacementOnce)
             settings.ReadString(QStringLiteral("Layout"), QStringLiteral("Placement"), QString()).split(QStringLiteral(", "));
         EXPECT_EQ(placement.size(), 10);
         QSettings form(f.session->FormFile(), QSettings::IniFormat);
-        EXPECT_EQ(form.value(QStringLiteral("MainForm/Width")).toInt(), 900);
+        EXPECT_EQ(form.value(QStringLiteral("MainForm/Width")).toInt(), 1300);
     }
 }
 
@@ -259,11 +259,15 @@ TEST(MainWindow, ClosingDuringACheckDeletesNothing)
     f.Core().Options.AutoCleanSpam = true;
     bool closed = false;
     f.Core().Check.GlobalTimer.stop();
-    QTimer::singleShot(0, &f.Window(), [&] {
-        TWindowFixture::WaitFor([&] { return f.Core().FChecking; }, 10000);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &f.Window(), [&] {
+        if (!f.Core().FChecking)
+            return;
+        poll.stop();
         f.Window().close();
         closed = true;
     });
+    poll.start(5);
     ResetAccount(f.Core(), 1);
     f.Mails().CheckAllAccounts();
     EXPECT_TRUE(TWindowFixture::WaitFor([&] { return closed && !f.Core().FChecking && !f.Core().FDeleting; }));
@@ -343,6 +347,7 @@ TEST(MainWindow, StopEndsACheckWaitingForASilentServer)
     ASSERT_NE(port, 0);
 
     TWindowFixture f;
+    f.Core().Options.AIFilter = false; // headers only: TOP, not RETR
     TAccount& account = *f.Core().AccountByNumber(1);
     ResetAccount(f.Core(), 1);
     account.Pop3Server = QStringLiteral("127.0.0.1");
@@ -351,12 +356,17 @@ TEST(MainWindow, StopEndsACheckWaitingForASilentServer)
     account.SSLType = TSslType::None;
     auto* stop = f.Find<QToolButton>(QStringLiteral("btnStop"));
     bool stopShown = false;
-    QTimer::singleShot(0, &f.Window(), [&] {
+    // Polled, never waited for inside the check's own waits: the check must go on until TOP is sent.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &f.Window(), [&] {
+        if (!server.Received().contains(QStringLiteral("TOP 1 100")))
+            return;
         // The check now waits for TOP: the window stays usable and "STOP" ends it.
-        TWindowFixture::WaitFor([&] { return server.Received().contains(QStringLiteral("TOP 1 100")); }, 20000);
+        poll.stop();
         stopShown = stop->isVisible();
         stop->click();
     });
+    poll.start(20);
     QDeadlineTimer deadline(20000);
     f.Mails().CheckAllAccounts();
     EXPECT_FALSE(deadline.hasExpired());

@@ -61,8 +61,9 @@ public:
             ADD_FAILURE() << "the window did not start: " << started;
             return;
         }
-        if (options.WaitForRows)
+        if (options.WaitForRows) {
             EXPECT_TRUE(WaitFor([this] { return Rows() >= 21 && !Core().FChecking; }, 60000)) << Rows();
+        }
     }
     ~TWindowFixture()
     {
