@@ -270,3 +270,34 @@ TEST(ContentFilterStore, ResetAsksAndDeletesTheTable)
     EXPECT_FALSE(dir.Exists(QStringLiteral("Pravon.afi")));
     EXPECT_EQ(filter.KnowledgeText(), QStringLiteral("Die K.I. kennt 0 Begriffe"));
 }
+
+TEST(ContentFilterStore, LearningFromTheMailListRescoresAndReports)
+{
+    TTempDir dir;
+    TCoreRun run(dir);
+    run.core.Options.AIFilter = true;
+    TAccount& account = run.core.AddAccount();
+    account.Enabled = true;
+    account.Mails.Add(Mail(QStringLiteral("Gewinnspiel Casino Bonus"), QStringLiteral("Jetzt Bonus sichern")));
+    QStringList knowledge;
+    int refreshed = 0;
+    run.core.Port().Hooks.Classify.showKnowledge = [&knowledge](const QString& text) { knowledge << text; };
+    run.core.Port().Hooks.Classify.refreshMailList = [&refreshed] { ++refreshed; };
+
+    // Nothing focused: the error, and the scores are still renewed.
+    LearnFromMailList(run.core, nullptr, false, false);
+    EXPECT_TRUE(run.port.Saw(QStringLiteral("Keine Nachricht ausgewählt!")));
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(run.core.ContentFilter.Tokenizer().NumWordsLearned(), 0);
+
+    // A focused row that is not selected learns nothing.
+    LearnFromMailList(run.core, account.Mails.Items(0), false, false);
+    EXPECT_EQ(run.core.ContentFilter.Tokenizer().NumWordsLearned(), 0);
+
+    LearnFromMailList(run.core, account.Mails.Items(0), true, false);
+    const int words = run.core.ContentFilter.Tokenizer().NumWordsLearned();
+    EXPECT_GT(words, 0);
+    EXPECT_EQ(knowledge.last(), QStringLiteral("Die K.I. kennt %1 Begriffe").arg(words));
+    EXPECT_TRUE(run.port.Saw(QStringLiteral("kennt jetzt <b>%1</b> Begriffe").arg(words)));
+    EXPECT_EQ(refreshed, 3);
+}

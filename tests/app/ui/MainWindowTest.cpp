@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QTimer>
 #include <QToolButton>
 
@@ -375,4 +377,21 @@ TEST(MainWindow, StopEndsACheckWaitingForASilentServer)
     EXPECT_FALSE(stop->isVisible());
     EXPECT_FALSE(server.Received().contains(QStringLiteral("QUIT"))); // cut, not ended: nothing committed
     EXPECT_EQ(f.Core().FErrorMark, 1);
+}
+
+TEST(MainWindow, MiniLogLinkSelectsTheMessageRow)
+{
+    TWindowFixture f;
+    auto* miniLog = f.Find<QTextBrowser>(QStringLiteral("stMiniLog"));
+    ASSERT_NE(miniLog, nullptr);
+    // The check wrote a line with a link for every captured message; the account name is escaped.
+    EXPECT_TRUE(miniLog->toHtml().contains(QStringLiteral("Demo-Postfach")));
+    emit miniLog->anchorClicked(QUrl(QStringLiteral("1,5")));
+    const TMailListRow* row = f.Grid().Model().RowAt(f.Grid().CurrentRow());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->AccountPosition, 0);
+    EXPECT_EQ(row->MailNumber, 5);
+    // A link to a message that is gone selects nothing new.
+    emit miniLog->anchorClicked(QUrl(QStringLiteral("1,99")));
+    EXPECT_EQ(f.Grid().Model().RowAt(f.Grid().CurrentRow())->MailNumber, 5);
 }
