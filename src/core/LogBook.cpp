@@ -21,9 +21,17 @@ QString OneLine(QString text)
     return text;
 }
 
-bool AppendToFile(const QString& logFile, const QString& text, QString* error)
+} // namespace
+
+bool AppendLogLine(const QString& logFile, const QString& text, qint64 rotateAtBytes, QString* error)
 {
     QFile file(logFile);
+    // A full file moves aside (an older one is replaced), so the log never grows without bound.
+    if (file.exists() && file.size() >= rotateAtBytes) {
+        const QString older = logFile + QStringLiteral(".1");
+        QFile::remove(older);
+        QFile::rename(logFile, older);
+    }
     const bool isNew = !file.exists();
     QByteArray bytes;
     if (isNew)
@@ -42,14 +50,13 @@ bool AppendToFile(const QString& logFile, const QString& text, QString* error)
     }
     return true;
 }
-} // namespace
 
 bool WriteLog(TUiPort& port, const QString& logFile, const QString& text, int imageIndex, int kind,
               bool extraLine, const QString& extraText, QString* error)
 {
     // The entry reaches the log book also when the file cannot take it (a full disk): that is when the
     // user must see errors most.
-    const bool written = logFile.isEmpty() || AppendToFile(logFile, text, error);
+    const bool written = logFile.isEmpty() || AppendLogLine(logFile, text, kRotateAtBytes, error);
     if (kind == Warning)
         port.AddLogBookEntry(QStringLiteral("!WARNUNG!"), kImageWarning);
     else if (kind == Error)

@@ -19,8 +19,14 @@ constexpr int kImageWarning = 11;
 constexpr int kImageError = 12;
 constexpr int kImageExtra = 10;
 
+// A log file this large moves aside to "<name>.1" before the next line.
+constexpr qint64 kRotateAtBytes = 10 * 1024 * 1024;
+
 // The header line of a new log file.
 QString HeaderLine();
+// Appends one line (line breaks become blanks) to logFile, private to its user; a new file starts with the
+// header line, and a file of rotateAtBytes or more first becomes logFile + ".1" (an older one replaced).
+bool AppendLogLine(const QString& logFile, const QString& text, qint64 rotateAtBytes, QString* error = nullptr);
 
 // Appends text as one line to logFile (created with the header line when missing; empty logFile: no
 // file), then adds the entries to the log book: a warning or error marker, the text above it and the extra

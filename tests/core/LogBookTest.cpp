@@ -49,3 +49,22 @@ TEST(LogBook, UnwritableFileFailsBeforeTheLogBook)
     // The page still shows it: an error on a full disk must not vanish with the file.
     EXPECT_TRUE(port.Saw(QStringLiteral("eins"))) << port.log.join(QLatin1Char('|')).toStdString();
 }
+
+TEST(LogBook, AFullFileMovesAsideAndTheNewOneStartsWithItsHeader)
+{
+    TTempDir dir;
+    const QString logFile = dir.File(QStringLiteral("Pravon.log"));
+    const QByteArray header("Datum\tAktion\tRegel\tVon\tBetreff\tKonto\n");
+    ASSERT_TRUE(LogBook::AppendLogLine(logFile, QStringLiteral("eins"), 45));
+    ASSERT_TRUE(LogBook::AppendLogLine(logFile, QStringLiteral("zwei"), 45)); // 37 + 5 + 5 octets: now over 45
+    EXPECT_EQ(dir.Read(QStringLiteral("Pravon.log")), header + "eins\nzwei\n");
+    ASSERT_TRUE(LogBook::AppendLogLine(logFile, QStringLiteral("drei"), 45));
+    EXPECT_EQ(dir.Read(QStringLiteral("Pravon.log.1")), header + "eins\nzwei\n");
+    EXPECT_EQ(dir.Read(QStringLiteral("Pravon.log")), header + "drei\n");
+    EXPECT_EQ(QFile(logFile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    // The next rotation replaces the older part.
+    ASSERT_TRUE(LogBook::AppendLogLine(logFile, QStringLiteral("vier"), 45));
+    ASSERT_TRUE(LogBook::AppendLogLine(logFile, QStringLiteral("fünf"), 45));
+    EXPECT_EQ(dir.Read(QStringLiteral("Pravon.log.1")), header + "drei\nvier\n");
+    EXPECT_EQ(dir.Read(QStringLiteral("Pravon.log")), header + QByteArray("fünf\n"));
+}

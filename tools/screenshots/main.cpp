@@ -5,6 +5,7 @@
 #include "app/ui/MailPage.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TrayIcon.h"
+#include "integration/ui/AlertPopup.h"
 #include "core/PravonCore.h"
 #include "mailview/ui/MailGrid.h"
 
@@ -63,6 +64,7 @@ void ShotMenu(QMenu* menu, QWidget* anchor, const QString& name)
 void ShotDialog(const QString& name, const std::function<void()>& open)
 {
     QTimer::singleShot(400, [name] {
+        // The message dialog and the text prompt are the only modal windows here.
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog)
             return;
@@ -102,6 +104,16 @@ int main(int argc, char** argv)
         return 1;
     }
     Pump(500);
+    if (window.Popup()) {
+        // The summary of the start-up check.
+        window.ShowPopup(QStringLiteral("E-Mail Nachricht"),
+                         QStringLiteral("<b>Konto:</b> Demo-Postfach<hr><br><b>Nachrichten insgesamt:</b><IND "
+                                        "x=\"150\">21<br><b>Nachrichten neu:</b><IND x=\"150\">21<br>"),
+                         TPopupPreset::Summary);
+        Pump(600);
+        Save(window.Popup(), QStringLiteral("popup"));
+        window.Popup()->hide();
+    }
     mails.Grid().SelectRow(2);
     Pump(200);
 

@@ -9,6 +9,7 @@
 #include "core/PravonCore.h"
 #include "core/SizeText.h"
 #include "integration/MailEvents.h"
+#include "integration/PopupText.h"
 #include "mailview/ui/MailGrid.h"
 #include "retrieval/CheckCycle.h"
 #include "retrieval/Deletion.h"
@@ -124,9 +125,10 @@ TMailPage::TMailPage(TPravonCore& core, TfmMain& window) : QWidget(&window), FCo
     FMiniLog->setContextMenuPolicy(Qt::CustomContextMenu);
     FMiniLog->setMinimumHeight(60);
     connect(FMiniLog, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        const QStringList parts = url.toString().split(QLatin1Char(','));
-        if (parts.size() == 2)
-            SelectMailRow(parts[0].toInt(), parts[1].toInt());
+        // The mini-log selects without switching pages.
+        const PopupText::TLink link = PopupText::ParseLink(url.toString());
+        if (link.Valid && !link.ShowOnly)
+            SelectMailRow(link.Account, link.Position);
     });
     connect(FMiniLog, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         QMenu menu(this);

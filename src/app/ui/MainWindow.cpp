@@ -6,6 +6,9 @@
 #include "app/ui/TextPrompt.h"
 #include "app/ui/YesNoDialog.h"
 #include "core/ui/ImageList.h"
+#include "integration/PopupText.h"
+#include "integration/ui/AlertPopup.h"
+#include "integration/ui/LogBookPage.h"
 #include "core/PravonCore.h"
 #include "mailview/ui/MailGrid.h"
 
@@ -100,6 +103,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
     FEncryptedLabel->setAccessibleName(QStringLiteral("verschlüssellt"));
     FEncryptedLabel->setVisible(false);
     statusBar()->addPermanentWidget(FEncryptedLabel);
+    FPopup = std::make_unique<TAlertPopup>();
+    connect(FPopup.get(), &TAlertPopup::LinkActivated, this, [this](const QString& href) { FollowLink(href); });
 }
 
 TfmMain::~TfmMain()
@@ -170,6 +175,9 @@ void TfmMain::Attach(TPravonCore& core)
     connect(FRulesPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
     connect(FSettingsPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
 
+    FLogBook = new TLogBookPage(core);
+    InstallPage(TPageId::SettingsLogBook, FLogBook);
+
     TMailPage* mails = FMailPage;
     TCheckHooks& check = Hooks.Check;
     check.clearMailList = [mails] { mails->ClearMailList(); };
@@ -183,7 +191,10 @@ void TfmMain::Attach(TPravonCore& core)
     Hooks.Classify.refreshMailList = [mails] { mails->RefreshMailList(); };
     Hooks.Classify.showKnowledge = [mails](const QString& text) { mails->ShowKnowledge(text); };
     Hooks.Settings.applyMailListColumns = [mails](const TOptions& options) { mails->ApplyColumnSettings(options); };
-    Hooks.Settings.applyLayout = [mails](const TOptions& options) { mails->ApplyLayout(options); };
+    Hooks.Settings.applyLayout = [this, mails](const TOptions& options) {
+        mails->ApplyLayout(options);
+        FLogBook->ShowOptions();
+    };
     Hooks.Settings.collectFromUi = [this, mails](TOptions& options) {
         mails->CollectWidths(options);
         const QRect normal = normalGeometry();
@@ -458,15 +469,26 @@ void TfmMain::AddMiniLog(const QString& caption, const QString& text, const QStr
         FMailPage->AddMiniLog(caption, text, link, color);
 }
 
-void TfmMain::AddLogBookEntry(const QString&, int) {}
-
-void TfmMain::ShowPopup(const QString& title, const QString& htmlBody, TPopupPreset)
+void TfmMain::AddLogBookEntry(const QString& text, int imageIndex)
 {
-    // The alert popup comes with the notifications; until then the summary is only logged on the status bar.
-    if (FCore && FCore->Options.PopupSeconds <= 0)
+    if (FLogBook)
+        FLogBook->AddEntry(text, imageIndex);
+}
+
+void TfmMain::ShowPopup(const QString& title, const QString& htmlBody, TPopupPreset preset)
+{
+    if (FCore)
+        FPopup->ShowMessage(preset, title, htmlBody, FCore->Options.PopupDisplayMs());
+}
+
+void TfmMain::FollowLink(const QString& href)
+{
+    const PopupText::TLink link = PopupText::ParseLink(href);
+    if (!link.Valid)
         return;
-    (void)title;
-    (void)htmlBody;
+    ShowMails();
+    if (!link.ShowOnly && FMailPage)
+        FMailPage->SelectMailRow(link.Account, link.Position);
 }
 
 bool TfmMain::MailPageInFront() const

@@ -6,11 +6,14 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
 class QTabBar;
 class QTabWidget;
+class TAlertPopup;
+class TLogBookPage;
 class TMailPage;
 class TPravonCore;
 
@@ -48,6 +51,8 @@ public:
     void Attach(TPravonCore& core);
     TPravonCore* Core() const { return FCore; }
     TMailPage* MailPage() const { return FMailPage; }
+    TAlertPopup* Popup() const { return FPopup.get(); }
+    TLogBookPage* LogBook() const { return FLogBook; }
 
     // Replaces the placeholder of a page.
     void InstallPage(TPageId id, QWidget* page);
@@ -71,6 +76,8 @@ public:
     void RequestQuit();
     // Whether the window hides in the tray when minimised (a tray exists).
     bool FMinimizeToTray = false;
+    // A popup or mini-log link: "show" brings up the mail page, "account,position" also selects that row.
+    void FollowLink(const QString& href);
     // Called once the window is closed for good (the session ends its event loop).
     std::function<void()> onQuitRequested;
     // Called each time the window has been shown, after it is visible.
@@ -120,6 +127,9 @@ private:
 
     TPravonCore* FCore = nullptr;
     TMailPage* FMailPage = nullptr;
+    TLogBookPage* FLogBook = nullptr;
+    // Top-level of its own: it shows while the window sits in the tray.
+    std::unique_ptr<TAlertPopup> FPopup;
     QTabWidget* FPages = nullptr;
     QTabWidget* FRulesPages = nullptr;
     QTabWidget* FSettingsPages = nullptr;

@@ -3,6 +3,9 @@
 // commands, deletion on the server, fast select, the click blocker, the exit.
 #include "app/TrayState.h"
 #include "app/ui/TrayIcon.h"
+#include "core/LogBook.h"
+#include "integration/ui/AlertPopup.h"
+#include "integration/ui/LogBookPage.h"
 #include "retrieval/CheckCycle.h"
 #include "retrieval/CheckTimers.h"
 #include "storage/IniFile.h"
@@ -22,6 +25,10 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QTimer>
@@ -394,4 +401,81 @@ TEST(MainWindow, MiniLogLinkSelectsTheMessageRow)
     // A link to a message that is gone selects nothing new.
     emit miniLog->anchorClicked(QUrl(QStringLiteral("1,99")));
     EXPECT_EQ(f.Grid().Model().RowAt(f.Grid().CurrentRow())->MailNumber, 5);
+}
+
+TEST(MainWindow, SummaryPopupAfterTheCheckAndItsLinks)
+{
+    TWindowFixture f;
+    TAlertPopup* popup = f.Window().Popup();
+    ASSERT_NE(popup, nullptr);
+    // The start-up check found 21 new messages: the summary popup shows ("nur bei neuen Nachrichten").
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->Current(), 0);
+    EXPECT_EQ(popup->CurrentTitle(), QStringLiteral("Pravon E-Mail Nachricht"));
+    EXPECT_TRUE(popup->CurrentText().startsWith(QStringLiteral(
+        "<a href=\"show\"><b>Pravon E-Mail Nachricht...</a></b><br><br><b>Konto:</b> Demo-Postfach<hr><br>")))
+        << popup->CurrentText().toStdString();
+    EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating)); // never takes the focus
+
+    // "2,5" would be the second account: only the window comes up. "1,5" selects the row.
+    f.Window().ShowPage(TPageId::Accounts);
+    emit popup->LinkActivated(QStringLiteral("1,5"));
+    EXPECT_EQ(f.Window().Page(TPageId::Mails)->isVisible(), true);
+    ASSERT_NE(f.Grid().Model().RowAt(f.Grid().CurrentRow()), nullptr);
+    EXPECT_EQ(f.Grid().Model().RowAt(f.Grid().CurrentRow())->MailNumber, 5);
+    emit popup->LinkActivated(QStringLiteral("2,5"));
+    EXPECT_EQ(f.Grid().Model().RowAt(f.Grid().CurrentRow())->MailNumber, 5);
+
+    // An event popup becomes the current message; display time 0 shows nothing.
+    popup->hide();
+    f.Core().Options.PopupSeconds = 0;
+    f.Window().ShowPopup(QStringLiteral("Wichtig"), QStringLiteral("<a href=\"1,2\">x</a>"), TPopupPreset::Event);
+    EXPECT_FALSE(popup->isVisible());
+    f.Core().Options.PopupSeconds = 5;
+    f.Window().ShowPopup(QStringLiteral("Wichtig"), QStringLiteral("<a href=\"1,2\">x</a>"), TPopupPreset::Event);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->Current(), 1);
+    EXPECT_EQ(popup->CurrentTitle(), QStringLiteral("Pravon Wichtig"));
+    EXPECT_EQ(popup->HideTimer().interval(), 5000);
+    popup->HideTimer().start(1);
+    EXPECT_TRUE(TWindowFixture::WaitFor([popup] { return !popup->isVisible(); }, 5000));
+}
+
+TEST(MainWindow, LogBookPageKeepsTheNewestOnTop)
+{
+    TWindowFixture f;
+    TLogBookPage& page = *f.Window().LogBook();
+    QListWidget* list = page.List();
+    EXPECT_EQ(f.Window().Page(TPageId::SettingsLogBook), &page);
+    list->clear();
+    LogBook::WriteLog(f.Window(), QString(), QStringLiteral("Verbindung verloren"), LogBook::kImageError,
+                      LogBook::Error);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Verbindung verloren"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("!FEHLER!"));
+
+    for (int i = list->count(); i < 501; ++i)
+        page.AddEntry(QStringLiteral("Eintrag %1").arg(i), LogBook::kImageEvent);
+    ASSERT_EQ(list->count(), 501);
+    page.AddEntry(QStringLiteral("neu"), LogBook::kImageEvent);
+    EXPECT_EQ(list->count(), 499); // three oldest gone, then the new one on top
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("neu"));
+
+    list->item(0)->setSelected(true);
+    list->item(1)->setSelected(true);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("neu\nEintrag 500"));
+
+    // The switch is the option "Log"; "Protokoll löschen" removes the file and empties the list.
+    auto* logSwitch = f.Find<QCheckBox>(QStringLiteral("chkLogRules"));
+    logSwitch->setChecked(!f.Core().Options.Log);
+    EXPECT_EQ(f.Core().Options.Log, logSwitch->isChecked());
+    const QString logFile = f.Core().Dirs.ProgramNamedDataFile(QStringLiteral(".log"));
+    QFile file(logFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    f.Find<QPushButton>(QStringLiteral("btnDeleteLog"))->click();
+    EXPECT_FALSE(QFileInfo::exists(logFile));
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(f.dialogs.back().Message, QStringLiteral("Logdatei gelöscht!"));
 }

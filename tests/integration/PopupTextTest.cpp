@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "integration/PopupText.h"
+
+#include <gtest/gtest.h>
+
+TEST(PopupText, TitleAndMessageAsBuiltForThePopup)
+{
+    EXPECT_EQ(PopupText::Title(QStringLiteral("Wichtig")), QStringLiteral("Pravon Wichtig"));
+    EXPECT_EQ(PopupText::Message(QStringLiteral("E-Mail Nachricht"), QStringLiteral("<b>Konto:</b> Privat")),
+              QStringLiteral("<a href=\"show\"><b>Pravon E-Mail Nachricht...</a></b><br><br><b>Konto:</b> Privat"));
+    EXPECT_EQ(PopupText::ForDisplay(QStringLiteral("<b>Neu:</b><IND x=\"150\">3<br>")),
+              QStringLiteral("<b>Neu:</b>&nbsp;&nbsp;&nbsp;3<br>"));
+}
+
+TEST(PopupText, Links)
+{
+    const struct
+    {
+        const char* href;
+        bool valid, showOnly;
+        int account, position;
+    } cases[] = {{"show", true, true, 0, 0},  {"2,5", true, false, 2, 5}, {"0,5", false, false, 0, 5},
+                 {"2,x", false, false, 2, 0}, {"1,2,3", false, false, 0, 0}, {"", false, false, 0, 0},
+                 {"http://example.net", false, false, 0, 0}};
+    for (const auto& c : cases) {
+        const PopupText::TLink link = PopupText::ParseLink(QString::fromLatin1(c.href));
+        EXPECT_EQ(link.Valid, c.valid) << c.href;
+        if (!c.valid)
+            continue;
+        EXPECT_EQ(link.ShowOnly, c.showOnly) << c.href;
+        EXPECT_EQ(link.Account, c.account) << c.href;
+        EXPECT_EQ(link.Position, c.position) << c.href;
+    }
+}
