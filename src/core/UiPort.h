@@ -103,6 +103,9 @@ public:
     // Event playback: a sound file played to its end, speech (asynchronous) and its end. Without sound or
     // speech they do nothing.
     virtual void PlaySoundFile(const QString& path) { (void)path; }
+    // A sound started by PlaySoundFile is still playing; StopSound ends it at once.
+    virtual bool IsPlaying() const { return false; }
+    virtual void StopSound() {}
     virtual void Speak(const QString& ssml) { (void)ssml; }
     virtual void StopSpeaking() {}
     // True when the main window is visible, the mail page is active and the application has the focus.

@@ -6,8 +6,11 @@
 #include "platform/PortablePath.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
+
+constexpr int kWaitSliceMs = 20;
 
 void ShowStopButton(TPravonCore& core, bool visible)
 {
@@ -22,8 +25,14 @@ void Play(TPravonCore& core, const TMailEvent& event)
     case TMailEvent::PlaySound: {
         const QString path = core.Dirs.IsPortable ? AdjustPortablePath(event.EventText, core.Dirs.ProgramDir)
                                                   : event.EventText;
-        if (QFileInfo::exists(path))
-            port.PlaySoundFile(path);
+        if (!QFileInfo::exists(path))
+            break;
+        port.PlaySoundFile(path);
+        // One sound after the other: the next event waits until this one has ended or "STOP" cut it.
+        while (port.IsPlaying() && !core.FStopEvents) {
+            port.PumpMessages();
+            QThread::msleep(kWaitSliceMs);
+        }
         break;
     }
     case TMailEvent::ShowPopup:
@@ -64,6 +73,7 @@ void ProcessMailEvents(TPravonCore& core)
 
 void StopMailEvents(TPravonCore& core)
 {
+    core.Port().StopSound();
     core.Port().StopSpeaking();
     core.FStopEvents = true;
 }

@@ -84,6 +84,9 @@ TEST_F(HeadlessTest, CheckOfTheDemoMailboxMarksSpamAndLeavesTheFriendAlone)
     ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
     EXPECT_EQ(one.Json().size(), demoMessages);
     EXPECT_TRUE(QString::fromUtf8(one.err).contains(QStringLiteral("Prüfe Konto"))) << one.err.toStdString();
+    // The queued new-mail sound is named, not played: the shipped default chime.
+    EXPECT_TRUE(QString::fromUtf8(one.err).contains(QStringLiteral("Sound: "))) << one.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(one.err).contains(QStringLiteral("Sound/nmG.wav")));
     // Every run on a new demo folder took its own lock; none is left behind.
     EXPECT_TRUE(QDir(RuntimeFolder()).entryList({QStringLiteral("Pravon-*")}, QDir::Dirs).isEmpty());
     const THeadlessRun unknown = Run({QStringLiteral("check"), QStringLiteral("--demo"),

@@ -272,10 +272,28 @@ TEST(MailEvents, PlaysInOrderAndStopDiscardsTheRest)
     speak.EventKind = TMailEvent::SpeakText;
     speak.EventText = QStringLiteral("Postfach Privat");
 
+    // A sound lasts three pumps of the loop; the next event must wait for its end.
     struct TPlayingPort : TRecordingUiPort
     {
         QStringList played;
-        void PlaySoundFile(const QString& path) override { played << QStringLiteral("sound ") + path; }
+        int remaining = 0;
+        void PlaySoundFile(const QString& path) override
+        {
+            played << QStringLiteral("sound ") + path;
+            remaining = 3;
+        }
+        bool IsPlaying() const override { return remaining > 0; }
+        void StopSound() override
+        {
+            played << QStringLiteral("stop sound");
+            remaining = 0;
+        }
+        void PumpMessages() override
+        {
+            if (remaining > 0 && --remaining == 0)
+                played << QStringLiteral("sound ended");
+            TRecordingUiPort::PumpMessages();
+        }
         void Speak(const QString& text) override { played << QStringLiteral("speak ") + text; }
         void StopSpeaking() override { played << QStringLiteral("stop"); }
     } port;
@@ -286,8 +304,8 @@ TEST(MailEvents, PlaysInOrderAndStopDiscardsTheRest)
     bool stopShown = false;
     core.Port().Hooks.Check.showStopButton = [&stopShown](bool visible) { stopShown = visible; };
     ProcessMailEvents(core);
-    EXPECT_EQ(port.played, (QStringList{QStringLiteral("sound ") + sound, QStringLiteral("speak Postfach Privat"),
-                                        QStringLiteral("stop")}));
+    EXPECT_EQ(port.played, (QStringList{QStringLiteral("sound ") + sound, QStringLiteral("sound ended"),
+                                        QStringLiteral("speak Postfach Privat"), QStringLiteral("stop")}));
     EXPECT_TRUE(port.Saw(QStringLiteral("Wichtig")));
     EXPECT_FALSE(stopShown);
     EXPECT_FALSE(core.FBusy);
@@ -303,6 +321,8 @@ TEST(MailEvents, PlaysInOrderAndStopDiscardsTheRest)
     };
     ProcessMailEvents(core);
     EXPECT_EQ(port.played.first(), QStringLiteral("sound ") + sound);
+    EXPECT_TRUE(port.played.contains(QStringLiteral("stop sound"))); // the sound is cut at once
+    EXPECT_FALSE(port.played.contains(QStringLiteral("sound ended")));
     EXPECT_FALSE(port.played.contains(QStringLiteral("speak Postfach Privat")));
     EXPECT_TRUE(core.FMailEvents.empty());
 

@@ -4,6 +4,7 @@
 #include "app/headless/MailOutput.h"
 #include "app/headless/TerminalUiPort.h"
 #include "core/PravonCore.h"
+#include "integration/MailEvents.h"
 #include "retrieval/CheckCycle.h"
 #include "retrieval/Deletion.h"
 
@@ -90,6 +91,8 @@ int Check(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& ar
     if (!ran)
         TTerminalUiPort::PrintError(
             QStringLiteral("Die Prüfung konnte nicht laufen (kein Zugang zum Internet?)."));
+    // The queued sounds, popups and announcements: --verbose names them, nothing is played.
+    ProcessMailEvents(core);
 
     // Every waiting message of the active accounts, as the mail list shows it.
     std::optional<TJsonArrayOutput> json;

@@ -198,3 +198,13 @@ void TTerminalUiPort::PumpMessages()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
+
+void TTerminalUiPort::PlaySoundFile(const QString& path)
+{
+    Verbose(QStringLiteral("Sound: ") + path);
+}
+
+void TTerminalUiPort::Speak(const QString& ssml)
+{
+    Verbose(QStringLiteral("Sprache: ") + PlainText(ssml));
+}

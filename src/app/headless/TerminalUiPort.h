@@ -33,6 +33,9 @@ public:
     bool PromptPassword(const QString& caption, const QString& prompt, QString* password) override;
     bool PromptNewPassword(const QString& caption, QString* password) override;
     void PumpMessages() override;
+    // The terminal plays nothing; --verbose names what the window would play.
+    void PlaySoundFile(const QString& path) override;
+    void Speak(const QString& ssml) override;
 
     // How many errors were shown (the exit code of a command that went on after one).
     int ErrorCount() const { return FErrors; }

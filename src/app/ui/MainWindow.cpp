@@ -9,6 +9,7 @@
 #include "integration/PopupText.h"
 #include "integration/ui/AlertPopup.h"
 #include "integration/ui/LogBookPage.h"
+#include "platform/SoundOutput.h"
 #include "core/PravonCore.h"
 #include "mailview/ui/MailGrid.h"
 
@@ -104,6 +105,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
     FEncryptedLabel->setVisible(false);
     statusBar()->addPermanentWidget(FEncryptedLabel);
     FPopup = std::make_unique<TAlertPopup>();
+    FSound = std::make_unique<TSoundOutput>();
     connect(FPopup.get(), &TAlertPopup::LinkActivated, this, [this](const QString& href) { FollowLink(href); });
 }
 
@@ -479,6 +481,22 @@ void TfmMain::ShowPopup(const QString& title, const QString& htmlBody, TPopupPre
 {
     if (FCore)
         FPopup->ShowMessage(preset, title, htmlBody, FCore->Options.PopupDisplayMs());
+}
+
+void TfmMain::PlaySoundFile(const QString& path)
+{
+    if (!path.isEmpty())
+        FSound->Play(path);
+}
+
+bool TfmMain::IsPlaying() const
+{
+    return FSound->IsPlaying();
+}
+
+void TfmMain::StopSound()
+{
+    FSound->Stop();
 }
 
 void TfmMain::FollowLink(const QString& href)

@@ -13,6 +13,7 @@ class QProgressBar;
 class QTabBar;
 class QTabWidget;
 class TAlertPopup;
+class TSoundOutput;
 class TLogBookPage;
 class TMailPage;
 class TPravonCore;
@@ -94,6 +95,9 @@ public:
     void AddMiniLog(const QString& caption, const QString& text, const QString& link, uint32_t color) override;
     void AddLogBookEntry(const QString& text, int imageIndex) override;
     void ShowPopup(const QString& title, const QString& htmlBody, TPopupPreset preset) override;
+    void PlaySoundFile(const QString& path) override;
+    bool IsPlaying() const override;
+    void StopSound() override;
     bool MailPageInFront() const override;
     void BringToFront() override;
     void ShowSettingHint(TSettingHint hint, bool visible) override;
@@ -130,6 +134,8 @@ private:
     TLogBookPage* FLogBook = nullptr;
     // Top-level of its own: it shows while the window sits in the tray.
     std::unique_ptr<TAlertPopup> FPopup;
+    // Sounds play on the desktop's default device; without one they fail silently.
+    std::unique_ptr<TSoundOutput> FSound;
     QTabWidget* FPages = nullptr;
     QTabWidget* FRulesPages = nullptr;
     QTabWidget* FSettingsPages = nullptr;

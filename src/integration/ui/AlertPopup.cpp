@@ -73,6 +73,11 @@ TAlertPopup::TAlertPopup(QWidget* parent)
     FText->setFrameShape(QFrame::NoFrame);
     FText->setFocusPolicy(Qt::NoFocus);
     FText->viewport()->setAutoFillBackground(false);
+    // 300 by 140 pixels hold a summary only in a slightly smaller font and without page margins.
+    QFont small = FText->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    FText->setFont(small);
+    FText->document()->setDocumentMargin(1);
     connect(FText, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { emit LinkActivated(url.toString()); });
     FPosition = new QLabel(this);
     FPosition->setObjectName(QStringLiteral("lblPopUpPosition"));
