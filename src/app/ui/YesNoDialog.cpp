@@ -2,6 +2,7 @@
 #include "app/ui/YesNoDialog.h"
 
 #include "core/ui/ImageList.h"
+#include "core/ui/SafeTextBrowser.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -17,19 +18,6 @@
 #include <QtMath>
 
 namespace {
-
-// The message is the program's own HTML; it may still name pictures or style sheets. Nothing is loaded,
-// neither from disk nor from anywhere else.
-class THtmlMessage : public QTextBrowser
-{
-public:
-    using QTextBrowser::QTextBrowser;
-    QVariant loadResource(int type, const QUrl& name) override
-    {
-        (void)type, (void)name;
-        return QVariant();
-    }
-};
 
 QString WithoutMnemonic(QString caption)
 {
@@ -117,11 +105,9 @@ TfmYesNoDlg::TfmYesNoDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     headerLayout->addWidget(FTimeRemaining, 1, 1);
     headerLayout->setColumnStretch(1, 1);
 
-    FMessage = new THtmlMessage(this);
+    FMessage = new TSafeTextBrowser(this);
     FMessage->setObjectName(QStringLiteral("HTMLabel1"));
     FMessage->setAccessibleName(QStringLiteral("Meldung"));
-    FMessage->setOpenLinks(false);
-    FMessage->setOpenExternalLinks(false);
     FMessage->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     FMessage->setFrameShape(QFrame::NoFrame);
     FMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,6 +2,7 @@
 #include "integration/ui/AlertPopup.h"
 
 #include "core/ui/ImageList.h"
+#include "core/ui/SafeTextBrowser.h"
 #include "integration/PopupText.h"
 
 #include <QEnterEvent>
@@ -22,14 +23,6 @@ constexpr double kOpacityFrom = 100.0 / 255.0;
 constexpr double kOpacityTo = 250.0 / 255.0;
 constexpr double kOpacityStep = 2.0 / 255.0 * 8; // eight original steps per tick
 constexpr int kFadeTickMs = 10;
-
-// Shows the program's HTML without fetching anything it names.
-class TPopupText : public QTextBrowser
-{
-public:
-    using QTextBrowser::QTextBrowser;
-    QVariant loadResource(int, const QUrl&) override { return {}; }
-};
 
 QToolButton* Button(QWidget* parent, const QString& name, const QString& caption, const QString& hint)
 {
@@ -65,11 +58,9 @@ TAlertPopup::TAlertPopup(QWidget* parent)
     QFont bold = FTitle->font();
     bold.setBold(true);
     FTitle->setFont(bold);
-    FText = new TPopupText(this);
+    FText = new TSafeTextBrowser(this);
     FText->setObjectName(QStringLiteral("htmlPopUp"));
     FText->setAccessibleName(QStringLiteral("Meldung"));
-    FText->setOpenLinks(false);
-    FText->setOpenExternalLinks(false);
     FText->setFrameShape(QFrame::NoFrame);
     FText->setFocusPolicy(Qt::NoFocus);
     FText->viewport()->setAutoFillBackground(false);

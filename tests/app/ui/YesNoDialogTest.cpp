@@ -227,7 +227,11 @@ TEST(YesNoDialog, MessageIsRichTextAndLoadsNoPicture)
     EXPECT_TRUE(bold);
     EXPECT_TRUE(view->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     EXPECT_FALSE(view->openLinks());
-    EXPECT_TRUE(view->loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(file)).isNull());
+    // An empty answer would let the document read the file itself: what it gets is a transparent pixel.
+    const QImage loaded =
+        view->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(file)).value<QImage>();
+    EXPECT_EQ(loaded.size(), QSize(1, 1));
+    EXPECT_EQ(qAlpha(loaded.pixel(0, 0)), 0);
 }
 
 TEST(YesNoDialog, CentredOnTheWindowWhenShownElseOnTheScreen)
