@@ -19,12 +19,6 @@ constexpr TRgb kRed{255, 0, 0};
 constexpr TRgb kVirusBackground{0xFC, 0x67, 0x67};
 constexpr TRgb kFriendBackground{0xAB, 0xFA, 0xCD};
 
-TRgb FromBgr(uint32_t bgr)
-{
-    return TRgb{static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                static_cast<int>((bgr >> 16) & 0xFF)};
-}
-
 // The subject as the comparison of column 4 sees it: tags dropped and entities decoded.
 QString PlainSubject(const QString& subject)
 {
@@ -80,6 +74,12 @@ QString StripAngles(QString text)
 
 } // namespace
 
+TRgb RgbOfColor(uint32_t bgr)
+{
+    return TRgb{static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF)};
+}
+
 TRgb BarColor(int percent)
 {
     const int p = std::clamp(percent, 0, 100);
@@ -111,7 +111,7 @@ TRgb AccountColor(const QString& colorText)
     uint32_t bgr = 0;
     if (!ColorText::TextToColor(colorText, &bgr))
         return kBlack;
-    return FromBgr(bgr);
+    return RgbOfColor(bgr);
 }
 
 TMailListRows Build(TPravonCore& core)

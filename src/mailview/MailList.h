@@ -73,6 +73,8 @@ TRgb BarColor(int percent);
 // Column 10's step: SpamPoints / limit × 100, capped at 100; a limit of 0 or less counts every message as
 // reaching it (a full bar, no division).
 int SpamBarPercent(int spamPoints, int limit);
+// A colour as the files and the port keep it (0x00BBGGRR).
+TRgb RgbOfColor(uint32_t bgr);
 // The colour of a colour attribute: color="#rrggbb".
 QString ColorAttribute(TRgb color);
 // An account colour text ("clRed", "$00BBGGRR"); an unreadable text gives black.

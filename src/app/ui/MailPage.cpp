@@ -8,6 +8,7 @@
 #include "core/DateText.h"
 #include "core/PravonCore.h"
 #include "core/SizeText.h"
+#include "core/ui/SafeTextBrowser.h"
 #include "integration/MailEvents.h"
 #include "integration/PopupText.h"
 #include "mailview/ui/MailGrid.h"
@@ -117,11 +118,9 @@ TMailPage::TMailPage(TPravonCore& core, TfmMain& window) : QWidget(&window), FCo
     subjectFont.setBold(true);
     FSubject->setFont(subjectFont);
 
-    FMiniLog = new QTextBrowser(this);
+    FMiniLog = new TSafeTextBrowser(this);
     FMiniLog->setObjectName(QStringLiteral("stMiniLog"));
     FMiniLog->setAccessibleName(QStringLiteral("Mini-Log"));
-    FMiniLog->setOpenLinks(false);
-    FMiniLog->setOpenExternalLinks(false);
     FMiniLog->setContextMenuPolicy(Qt::CustomContextMenu);
     FMiniLog->setMinimumHeight(60);
     connect(FMiniLog, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
@@ -334,18 +333,13 @@ QWidget* TMailPage::BuildToolbar()
 
     FSelectAll = MakeButton(bar, QStringLiteral("btnSelectAll"), QStringLiteral("A"),
                             QStringLiteral("Wählt alle Nachrichten aus"));
-    connect(FSelectAll, &QToolButton::clicked, this,
-            [this] { MarkCommand([](TMailListRows& rows) { MailList::MarkAll(rows, true); }); });
+    connect(FSelectAll, &QToolButton::clicked, this, [this] { MarkAllRows(true); });
     FSelectSpam = MakeButton(bar, QStringLiteral("btnSelectSpam"), QStringLiteral("Spam"),
                              QStringLiteral("Wählt Spam-Nachrichten aus"));
-    connect(FSelectSpam, &QToolButton::clicked, this, [this] {
-        const bool foes = FCore.Options.BlackListedSpam;
-        MarkCommand([foes](TMailListRows& rows) { MailList::MarkSpam(rows, foes); });
-    });
+    connect(FSelectSpam, &QToolButton::clicked, this, [this] { MarkSpamRows(); });
     FInvert = MakeButton(bar, QStringLiteral("btnInvertSelection"), QStringLiteral("I"),
                          QStringLiteral("Invertiert die Auswahl"));
-    connect(FInvert, &QToolButton::clicked, this,
-            [this] { MarkCommand([](TMailListRows& rows) { MailList::InvertMarks(rows); }); });
+    connect(FInvert, &QToolButton::clicked, this, [this] { InvertRows(); });
     FSelectMenuButton = MakeButton(bar, QStringLiteral("btnSelectMenu"), QStringLiteral("Auswahl"),
                                    QStringLiteral("Auswahl nach bestimmten Kriterien"));
     connect(FSelectMenuButton, &QToolButton::clicked, this, [this] {
@@ -397,11 +391,11 @@ QWidget* TMailPage::BuildFastSelect()
         {"btnSelectExlusiveContainingMails", "+", "Exklusive Auswahl der Mails, die den Begriff enthalten", true, false},
         {"btnCheckMailsContainingInAddition", "++", "Zusätzliche Auswahl aller Mails mit diesem Suchbegriff", true, true},
         {"W7ToolButton2", "--", "Abwahl aller Mails mit diesem Suchbegriff", false, true}};
-    for (const auto& spec : buttons) {
-        QToolButton* button = MakeButton(bar, QString::fromLatin1(spec.name), QString::fromLatin1(spec.caption),
-                                         QString::fromUtf8(spec.hint));
-        const bool state = spec.state;
-        const bool additive = spec.additive;
+    for (const auto& entry : buttons) {
+        QToolButton* button = MakeButton(bar, QString::fromLatin1(entry.name), QString::fromLatin1(entry.caption),
+                                         QString::fromUtf8(entry.hint));
+        const bool state = entry.state;
+        const bool additive = entry.additive;
         connect(button, &QToolButton::clicked, this, [this, state, additive] { FastSelectCommand(state, additive); });
         layout->addWidget(button);
     }
@@ -417,14 +411,10 @@ void TMailPage::BuildMenus()
     FSelectMenu = new QMenu(this);
     FSelectMenu->setObjectName(QStringLiteral("pmSelect"));
     FSelectMenu->setTitle(QStringLiteral("Auswahl"));
-    const auto mark = [this](auto command) { return [this, command] { MarkCommand(command); }; };
     FSelectMenu->addSection(QStringLiteral("----- Auswahl -----"));
     AddAction(FSelectMenu, QStringLiteral("miSelectAll"), QStringLiteral("Alle"),
-              mark([](TMailListRows& rows) { MailList::MarkAll(rows, true); }));
-    AddAction(FSelectMenu, QStringLiteral("miSelectSpam"), QStringLiteral("Spam"), [this] {
-        const bool foes = FCore.Options.BlackListedSpam;
-        MarkCommand([foes](TMailListRows& rows) { MailList::MarkSpam(rows, foes); });
-    });
+              [this] { MarkAllRows(true); });
+    AddAction(FSelectMenu, QStringLiteral("miSelectSpam"), QStringLiteral("Spam"), [this] { MarkSpamRows(); });
     AddAction(FSelectMenu, QStringLiteral("miSelectSender"), QStringLiteral("Absender identisch"),
               [this] { MarkRowsLikeCurrent(MailColumn::From, true); });
     AddAction(FSelectMenu, QStringLiteral("miSelectSubject"), QStringLiteral("Betreff identisch"),
@@ -433,7 +423,7 @@ void TMailPage::BuildMenus()
               [this] { MarkRowsLikeCurrent(MailColumn::Account, true); });
     FSelectMenu->addSection(QStringLiteral("----- Abwahl -----"));
     AddAction(FSelectMenu, QStringLiteral("miUnselectAll"), QStringLiteral("Alle"),
-              mark([](TMailListRows& rows) { MailList::MarkAll(rows, false); }));
+              [this] { MarkAllRows(false); });
     AddAction(FSelectMenu, QStringLiteral("miUnselectSender"), QStringLiteral("Absender identisch"),
               [this] { MarkRowsLikeCurrent(MailColumn::From, false); });
     AddAction(FSelectMenu, QStringLiteral("miUnselectSubject"), QStringLiteral("Betreff identisch"),
@@ -442,7 +432,7 @@ void TMailPage::BuildMenus()
               [this] { MarkRowsLikeCurrent(MailColumn::Account, false); });
     FSelectMenu->addSeparator();
     AddAction(FSelectMenu, QStringLiteral("miInvert"), QStringLiteral("Umkehren"),
-              mark([](TMailListRows& rows) { MailList::InvertMarks(rows); }));
+              [this] { InvertRows(); });
     connect(FSelectMenu, &QMenu::aboutToShow, this, [this] {
         // Without message rows every entry is disabled; with them all but the two captions and the line.
         const bool any = FGrid->Model().rowCount() > 0;
@@ -508,17 +498,14 @@ void TMailPage::BuildMenus()
     FRowMenu->addSeparator();
     QMenu* select = FRowMenu->addMenu(QStringLiteral("   Auswahl"));
     select->setObjectName(QStringLiteral("miSelect"));
-    AddAction(select, QStringLiteral("miRowSelectSpam"), QStringLiteral("Spam"), [this] {
-        const bool foes = FCore.Options.BlackListedSpam;
-        MarkCommand([foes](TMailListRows& rows) { MailList::MarkSpam(rows, foes); });
-    });
+    AddAction(select, QStringLiteral("miRowSelectSpam"), QStringLiteral("Spam"), [this] { MarkSpamRows(); });
     AddAction(select, QStringLiteral("miRowSelectAll"), QStringLiteral("Alle"),
-              mark([](TMailListRows& rows) { MailList::MarkAll(rows, true); }));
+              [this] { MarkAllRows(true); });
     AddAction(select, QStringLiteral("miRowSelectNone"), QStringLiteral("Keine"),
-              mark([](TMailListRows& rows) { MailList::MarkAll(rows, false); }));
+              [this] { MarkAllRows(false); });
     select->addSeparator();
     AddAction(select, QStringLiteral("miRowInvert"), QStringLiteral("Umkehren"),
-              mark([](TMailListRows& rows) { MailList::InvertMarks(rows); }));
+              [this] { InvertRows(); });
     FRowMenu->addSeparator();
     AddAction(FRowMenu, QStringLiteral("miReapply"), QStringLiteral("   Filter neu anwenden"),
               [this] { FCore.Classifier().ReapplyAllFilters(); });
@@ -719,8 +706,7 @@ void TMailPage::AddMiniLog(const QString& caption, const QString& text, const QS
         FMiniLogLines.removeLast();
         FMiniLogLines.removeLast();
     }
-    const TRgb rgb{static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                   static_cast<int>((color >> 16) & 0xFF)};
+    const TRgb rgb = MailList::RgbOfColor(color);
     const QString time = DateText::FormatTime(FCore.Now().time()) + QLatin1Char(' ');
     // Captions and texts are the program's own HTML; a subject or account name inside them is escaped
     // by the caller that took it from a message.
@@ -1026,6 +1012,22 @@ void TMailPage::MarkCommand(const std::function<void(TMailListRows&)>& command)
     FGrid->Model().MarksChanged();
     UpdateStatistics();
     UpdateEnabling();
+}
+
+void TMailPage::MarkAllRows(bool state)
+{
+    MarkCommand([state](TMailListRows& rows) { MailList::MarkAll(rows, state); });
+}
+
+void TMailPage::MarkSpamRows()
+{
+    const bool foesAreSpam = FCore.Options.BlackListedSpam;
+    MarkCommand([foesAreSpam](TMailListRows& rows) { MailList::MarkSpam(rows, foesAreSpam); });
+}
+
+void TMailPage::InvertRows()
+{
+    MarkCommand([](TMailListRows& rows) { MailList::InvertMarks(rows); });
 }
 
 void TMailPage::UndoMarks()

@@ -65,6 +65,10 @@ public:
     void DeleteSpamRows();
     void Preview();
     void MarkCommand(const std::function<void(TMailListRows&)>& command);
+    // "A"/"Alle", "Keine", "Spam", "Umkehren".
+    void MarkAllRows(bool state);
+    void MarkSpamRows();
+    void InvertRows();
     void UndoMarks();
     void FastSelectCommand(bool state, bool additive);
     void MarkRowsLikeCurrent(int column, bool state);
