@@ -4,6 +4,7 @@
 #include "core/UiPort.h"
 
 #include <QFile>
+#include <atomic>
 
 namespace LogBook {
 
@@ -13,6 +14,10 @@ QString HeaderLine()
 }
 
 namespace {
+
+constexpr uint32_t kRed = 0x000000FF; // 0x00BBGGRR
+std::atomic<bool> gFileErrorTold{false};
+
 QString OneLine(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -51,12 +56,28 @@ bool AppendLogLine(const QString& logFile, const QString& text, qint64 rotateAtB
     return true;
 }
 
+void ForgetFileErrorNotice()
+{
+    gFileErrorTold = false;
+}
+
 bool WriteLog(TUiPort& port, const QString& logFile, const QString& text, int imageIndex, int kind,
               bool extraLine, const QString& extraText, QString* error)
 {
     // The entry reaches the log book also when the file cannot take it (a full disk): that is when the
     // user must see errors most.
-    const bool written = logFile.isEmpty() || AppendLogLine(logFile, text, kRotateAtBytes, error);
+    QString fileError;
+    const bool written = logFile.isEmpty() || AppendLogLine(logFile, text, kRotateAtBytes, &fileError);
+    if (!written) {
+        if (error)
+            *error = fileError;
+        // Once per run: a file that fails for one line fails for every line after it.
+        if (!gFileErrorTold.exchange(true)) {
+            port.AddMiniLog(QStringLiteral("Fehler"), fileError, QString(), kRed);
+            port.AddLogBookEntry(QStringLiteral("!WARNUNG!"), kImageWarning);
+            port.AddLogBookEntry(fileError, kImageWarning);
+        }
+    }
     if (kind == Warning)
         port.AddLogBookEntry(QStringLiteral("!WARNUNG!"), kImageWarning);
     else if (kind == Error)

@@ -100,14 +100,20 @@ public:
     // One entry at the top of the log book page.
     virtual void AddLogBookEntry(const QString& text, int imageIndex) = 0;
     virtual void ShowPopup(const QString& title, const QString& htmlBody, TPopupPreset preset) = 0;
-    // Event playback: a sound file played to its end, speech (asynchronous) and its end. Without sound or
-    // speech they do nothing.
+    // Event playback: a sound file and speech, both started at once and played on their own; the caller
+    // waits with IsPlaying and IsSpeaking. Without sound or speech they do nothing.
     virtual void PlaySoundFile(const QString& path) { (void)path; }
     // A sound started by PlaySoundFile is still playing; StopSound ends it at once.
     virtual bool IsPlaying() const { return false; }
     virtual void StopSound() {}
-    virtual void Speak(const QString& ssml) { (void)ssml; }
+    // Plain text with the pause marks `<silence msec="N"/>` and `\pau=N\`, read with the chosen voice;
+    // the port escapes everything else.
+    virtual void Speak(const QString& text) { (void)text; }
+    virtual bool IsSpeaking() const { return false; }
     virtual void StopSpeaking() {}
+    virtual bool SpeechAvailable() const { return false; }
+    // The voices' descriptions, in the order the option "Speaker" counts.
+    virtual QStringList ListVoices() const { return {}; }
     // True when the main window is visible, the mail page is active and the application has the focus.
     virtual bool MailPageInFront() const = 0;
     // A second program start asked this instance to come to the front.

@@ -18,6 +18,16 @@ void ShowStopButton(TPravonCore& core, bool visible)
         show(visible);
 }
 
+// One output after the other: the next event waits until this one has ended or "STOP" cut it.
+template <typename TBusy>
+void WaitWhile(TPravonCore& core, TBusy busy)
+{
+    while (busy() && !core.FStopEvents) {
+        core.Port().PumpMessages();
+        QThread::msleep(kWaitSliceMs);
+    }
+}
+
 void Play(TPravonCore& core, const TMailEvent& event)
 {
     TUiPort& port = core.Port();
@@ -28,19 +38,17 @@ void Play(TPravonCore& core, const TMailEvent& event)
         if (!QFileInfo::exists(path))
             break;
         port.PlaySoundFile(path);
-        // One sound after the other: the next event waits until this one has ended or "STOP" cut it.
-        while (port.IsPlaying() && !core.FStopEvents) {
-            port.PumpMessages();
-            QThread::msleep(kWaitSliceMs);
-        }
+        WaitWhile(core, [&port] { return port.IsPlaying(); });
         break;
     }
     case TMailEvent::ShowPopup:
         port.ShowPopup(event.PopupTitle, event.PopupBody, TPopupPreset::Event);
         break;
     case TMailEvent::SpeakText:
-        if (core.Options.SpeakSubject)
+        if (core.Options.SpeakSubject) {
             port.Speak(event.EventText);
+            WaitWhile(core, [&port] { return port.IsSpeaking(); });
+        }
         break;
     default:
         break;
@@ -66,7 +74,6 @@ void ProcessMailEvents(TPravonCore& core)
     }
     core.FPlayingEvents = false;
     ShowStopButton(core, false);
-    core.Port().StopSpeaking();
     core.FMailEvents.clear();
     core.FBusy = false;
 }

@@ -14,6 +14,11 @@ QString Message(const QString& title, const QString& body);
 // The summary's "<IND x=\"150\">" column marks become a fixed gap for the rich-text view.
 QString ForDisplay(const QString& html);
 
+// The body for a desktop notification: line breaks for <br> and <hr>, a tab for a column mark, entities
+// decoded, links and every other tag dropped. With markup (the server's "body-markup") bold, italic and
+// underline stay and the text is escaped again; without it the result is plain text.
+QString ForNotification(const QString& html, bool markup);
+
 // A link of the popup or the mini-log: "show" brings the window up; "account,position" (both 1-based) also
 // selects that message.
 struct TLink

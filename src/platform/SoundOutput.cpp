@@ -215,6 +215,7 @@ struct TSoundOutput::TImpl
     std::condition_variable FWake;
     std::atomic<bool> FStop{false};
     std::atomic<bool> FPlaying{false};
+    std::atomic<uint64_t> FStarted{0};
 
     // False when a stop was requested before the time came.
     bool WaitUntil(TClock::time_point when)
@@ -239,6 +240,7 @@ struct TSoundOutput::TImpl
     void Start(std::unique_ptr<TSource> source, TPcm pcm, int rate, int channels)
     {
         FPlaying = true;
+        ++FStarted;
         FWorker =
             std::thread([this, source = std::move(source), pcm = std::move(pcm), rate, channels]() mutable {
                 Run(*source, pcm.get(), rate, channels);
@@ -375,4 +377,9 @@ void TSoundOutput::Stop()
 bool TSoundOutput::IsPlaying() const
 {
     return FImpl->FPlaying;
+}
+
+uint64_t TSoundOutput::PlaybackNumber() const
+{
+    return FImpl->FStarted;
 }

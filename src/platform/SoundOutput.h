@@ -35,6 +35,8 @@ public:
     // Ends the current playback within 100 ms; returns when the worker has finished.
     void Stop();
     bool IsPlaying() const;
+    // Counts the playbacks started, so a caller can tell whether the one playing is still its own.
+    uint64_t PlaybackNumber() const;
 
 private:
     struct TImpl;

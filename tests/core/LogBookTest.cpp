@@ -50,6 +50,31 @@ TEST(LogBook, UnwritableFileFailsBeforeTheLogBook)
     EXPECT_TRUE(port.Saw(QStringLiteral("eins"))) << port.log.join(QLatin1Char('|')).toStdString();
 }
 
+TEST(LogBook, AFailingFileIsToldOncePerRun)
+{
+    LogBook::ForgetFileErrorNotice();
+    TRecordingUiPort port;
+    TTempDir dir;
+    const QString logFile = dir.File(QStringLiteral("Pravon.log"));
+    QDir().mkpath(logFile);
+    for (const QString& text : {QStringLiteral("eins"), QStringLiteral("zwei"), QStringLiteral("drei")}) {
+        QString error;
+        EXPECT_FALSE(LogBook::WriteLog(port, logFile, text, 14, LogBook::Plain, false, {}, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    const auto told = [&port] {
+        return port.log.filter(QStringLiteral("kann nicht geschrieben werden")).size();
+    };
+    EXPECT_EQ(port.log.filter(QStringLiteral("minilog")).size(), 1) << port.log.join(u'|').toStdString();
+    EXPECT_EQ(told(), 2); // one mini-log line and one log book entry
+    EXPECT_EQ(port.log.filter(QStringLiteral("logbook: 14")).size(), 3); // every entry is still shown
+
+    LogBook::ForgetFileErrorNotice();
+    EXPECT_FALSE(LogBook::WriteLog(port, logFile, QStringLiteral("vier"), 14));
+    EXPECT_EQ(told(), 4);
+    LogBook::ForgetFileErrorNotice();
+}
+
 TEST(LogBook, AFullFileMovesAsideAndTheNewOneStartsWithItsHeader)
 {
     TTempDir dir;

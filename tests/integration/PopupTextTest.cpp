@@ -32,3 +32,16 @@ TEST(PopupText, Links)
         EXPECT_EQ(link.Position, c.position) << c.href;
     }
 }
+
+TEST(PopupText, NotificationBodyKeepsOnlyWhatTheServerShows)
+{
+    const QString body = QStringLiteral("<b>Konto:</b> Privat &lt;&amp;&gt;<hr><br><b>Neu:</b><IND x=\"150\">3<br>"
+                                        "<a href=\"1,5\"><FONT color=\"#ff0000\">Chef &quot;&#252;&quot;</FONT></a>");
+    EXPECT_EQ(PopupText::ForNotification(body, false),
+              QStringLiteral("Konto: Privat <&>\n\nNeu:\t3\nChef \"ü\""));
+    EXPECT_EQ(PopupText::ForNotification(body, true),
+              QStringLiteral("<b>Konto:</b> Privat &lt;&amp;&gt;\n\n<b>Neu:</b>\t3\nChef &quot;ü&quot;"));
+    // A subject that looks like mark-up was escaped by whoever built the body and stays text.
+    EXPECT_EQ(PopupText::ForNotification(QStringLiteral("&lt;a href=x&gt;"), true), QStringLiteral("&lt;a href=x&gt;"));
+    EXPECT_EQ(PopupText::ForNotification(QStringLiteral("&#0;&#xD800;&bogus;x"), false), QStringLiteral("x"));
+}

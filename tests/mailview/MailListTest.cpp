@@ -6,6 +6,7 @@
 #include "integration/MailEvents.h"
 #include "mailview/MailList.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -252,7 +253,7 @@ TEST(MailListSummary, TextsPopupAndBadge)
     EXPECT_TRUE(MailList::SummaryPopupWanted(f.core, withMail, true, true)); // forced
 }
 
-TEST(MailEvents, PlaysInOrderAndStopDiscardsTheRest)
+TEST(MailEvents, PlaybackWaitsForEachOutputAndStopDropsTheRest)
 {
     QTemporaryDir dir;
     const QString sound = dir.filePath(QStringLiteral("neu.wav"));
@@ -272,63 +273,86 @@ TEST(MailEvents, PlaysInOrderAndStopDiscardsTheRest)
     speak.EventKind = TMailEvent::SpeakText;
     speak.EventText = QStringLiteral("Postfach Privat");
 
-    // A sound lasts three pumps of the loop; the next event must wait for its end.
+    // A sound and an announcement each last three pumps of the loop; the next event must wait for the end.
     struct TPlayingPort : TRecordingUiPort
     {
         QStringList played;
-        int remaining = 0;
+        int sounding = 0;
+        int speaking = 0;
+        int stopAtPump = -1; // "STOP" pressed at this pump
+        TPravonCore* core = nullptr;
         void PlaySoundFile(const QString& path) override
         {
-            played << QStringLiteral("sound ") + path;
-            remaining = 3;
+            played << QStringLiteral("sound ") + QFileInfo(path).fileName();
+            sounding = 3;
         }
-        bool IsPlaying() const override { return remaining > 0; }
-        void StopSound() override
+        bool IsPlaying() const override { return sounding > 0; }
+        void StopSound() override { sounding = 0; }
+        void Speak(const QString& text) override
         {
-            played << QStringLiteral("stop sound");
-            remaining = 0;
+            played << QStringLiteral("speak ") + text;
+            speaking = 3;
+        }
+        bool IsSpeaking() const override { return speaking > 0; }
+        void StopSpeaking() override { speaking = 0; }
+        void ShowPopup(const QString& title, const QString&, TPopupPreset) override
+        {
+            played << QStringLiteral("popup ") + title;
         }
         void PumpMessages() override
         {
-            if (remaining > 0 && --remaining == 0)
+            if (sounding > 0 && --sounding == 0)
                 played << QStringLiteral("sound ended");
-            TRecordingUiPort::PumpMessages();
+            if (speaking > 0 && --speaking == 0)
+                played << QStringLiteral("speech ended");
+            if (stopAtPump-- == 0 && core->FPlayingEvents) {
+                played << QStringLiteral("STOP");
+                StopMailEvents(*core);
+            }
         }
-        void Speak(const QString& text) override { played << QStringLiteral("speak ") + text; }
-        void StopSpeaking() override { played << QStringLiteral("stop"); }
-    } port;
-    TPravonCore core(port);
-    core.Options.SpeakSubject = true;
-    for (const TMailEvent& event : {play, missing, popup, speak})
-        core.EnqueueEvent(event);
-    bool stopShown = false;
-    core.Port().Hooks.Check.showStopButton = [&stopShown](bool visible) { stopShown = visible; };
-    ProcessMailEvents(core);
-    EXPECT_EQ(port.played, (QStringList{QStringLiteral("sound ") + sound, QStringLiteral("sound ended"),
-                                        QStringLiteral("speak Postfach Privat"), QStringLiteral("stop")}));
-    EXPECT_TRUE(port.Saw(QStringLiteral("Wichtig")));
-    EXPECT_FALSE(stopShown);
-    EXPECT_FALSE(core.FBusy);
-    EXPECT_TRUE(core.FMailEvents.empty());
-
-    // "STOP" during the first event: nothing further plays and the queue is emptied.
-    port.played.clear();
-    for (const TMailEvent& event : {play, speak, speak})
-        core.EnqueueEvent(event);
-    port.onPump = [&core] {
-        if (core.FPlayingEvents)
-            StopMailEvents(core);
     };
-    ProcessMailEvents(core);
-    EXPECT_EQ(port.played.first(), QStringLiteral("sound ") + sound);
-    EXPECT_TRUE(port.played.contains(QStringLiteral("stop sound"))); // the sound is cut at once
-    EXPECT_FALSE(port.played.contains(QStringLiteral("sound ended")));
-    EXPECT_FALSE(port.played.contains(QStringLiteral("speak Postfach Privat")));
-    EXPECT_TRUE(core.FMailEvents.empty());
-
-    // While other work holds the busy flag the events wait.
-    core.EnqueueEvent(speak);
-    core.FBusy = true;
-    ProcessMailEvents(core);
-    EXPECT_EQ(core.FMailEvents.size(), 1u);
+    const struct
+    {
+        const char* Name;
+        std::vector<TMailEvent> Queue;
+        bool SpeakSubject;
+        bool Busy;
+        int StopAtPump;
+        std::vector<const char*> Played;
+    } cases[] = {
+        {"in order, each waited for",
+         {play, missing, popup, speak},
+         true,
+         false,
+         -1,
+         {"sound neu.wav", "sound ended", "popup Wichtig", "speak Postfach Privat", "speech ended"}},
+        {"announcements only while switched on", {speak, play, speak}, false, false, -1, {"sound neu.wav", "sound ended"}},
+        // The second event is the announcement: STOP cuts it and nothing after it plays.
+        {"STOP in the second of four", {play, speak, popup, play}, true, false, 4,
+         {"sound neu.wav", "sound ended", "speak Postfach Privat", "STOP"}},
+        {"busy: nothing plays, the queue waits", {play, speak}, true, true, -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPlayingPort port;
+        TPravonCore core(port);
+        port.core = &core;
+        port.stopAtPump = c.StopAtPump;
+        core.Options.SpeakSubject = c.SpeakSubject;
+        core.FBusy = c.Busy;
+        for (const TMailEvent& event : c.Queue)
+            core.EnqueueEvent(event);
+        bool stopShown = false;
+        core.Port().Hooks.Check.showStopButton = [&stopShown](bool visible) { stopShown = visible; };
+        ProcessMailEvents(core);
+        QStringList expected;
+        for (const char* line : c.Played)
+            expected << QString::fromUtf8(line);
+        EXPECT_EQ(port.played, expected);
+        EXPECT_FALSE(port.IsPlaying());
+        EXPECT_FALSE(port.IsSpeaking());
+        EXPECT_FALSE(stopShown);
+        EXPECT_EQ(core.FMailEvents.size(), c.Busy ? c.Queue.size() : 0u);
+        EXPECT_EQ(core.FBusy, c.Busy);
+    }
 }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -139,6 +140,15 @@ int main(int argc, char** argv)
         window.ShowPage(page.id);
         Pump(200);
         Save(&window, QString::fromLatin1(page.name));
+        if (page.id == TPageId::SettingsGeneral) {
+            // The inner pages beside "Sprachausgabe".
+            if (auto* inner = window.findChild<QTabWidget*>(QStringLiteral("pcGeneral"))) {
+                inner->setCurrentIndex(1);
+                Pump(200);
+                Save(&window, QStringLiteral("einstellungen-allgemeines-sonstiges"));
+                inner->setCurrentIndex(0);
+            }
+        }
     }
     window.ShowPage(TPageId::Mails);
     Pump(200);

@@ -134,7 +134,8 @@ void TTerminalUiPort::AddLogBookEntry(const QString& text, int imageIndex)
 void TTerminalUiPort::ShowPopup(const QString& title, const QString& htmlBody, TPopupPreset preset)
 {
     (void)preset;
-    Verbose(title + QStringLiteral(": ") + htmlBody);
+    (void)htmlBody;
+    Verbose(QStringLiteral("Popup: ") + PlainText(title));
 }
 
 void TTerminalUiPort::ShowSettingHint(TSettingHint hint, bool visible)
@@ -204,7 +205,7 @@ void TTerminalUiPort::PlaySoundFile(const QString& path)
     Verbose(QStringLiteral("Sound: ") + path);
 }
 
-void TTerminalUiPort::Speak(const QString& ssml)
+void TTerminalUiPort::Speak(const QString& text)
 {
-    Verbose(QStringLiteral("Sprache: ") + PlainText(ssml));
+    Verbose(QStringLiteral("Sprache: ") + text);
 }

@@ -35,7 +35,7 @@ public:
     void PumpMessages() override;
     // The terminal plays nothing; --verbose names what the window would play.
     void PlaySoundFile(const QString& path) override;
-    void Speak(const QString& ssml) override;
+    void Speak(const QString& text) override;
 
     // How many errors were shown (the exit code of a command that went on after one).
     int ErrorCount() const { return FErrors; }

@@ -8,8 +8,11 @@
 #include "core/ui/ImageList.h"
 #include "integration/PopupText.h"
 #include "integration/ui/AlertPopup.h"
+#include "integration/ui/DesktopNotifier.h"
 #include "integration/ui/LogBookPage.h"
+#include "integration/ui/NotificationOptions.h"
 #include "platform/SoundOutput.h"
+#include "platform/SpeechEngine.h"
 #include "core/PravonCore.h"
 #include "mailview/ui/MailGrid.h"
 
@@ -106,7 +109,10 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent)
     statusBar()->addPermanentWidget(FEncryptedLabel);
     FPopup = std::make_unique<TAlertPopup>();
     FSound = std::make_unique<TSoundOutput>();
+    FSpeech = std::make_unique<TSpeechEngine>(FSound.get());
     connect(FPopup.get(), &TAlertPopup::LinkActivated, this, [this](const QString& href) { FollowLink(href); });
+    if (TDesktopNotifier::Wanted())
+        UseDesktopNotifications(QDBusConnection::sessionBus());
 }
 
 TfmMain::~TfmMain()
@@ -179,6 +185,8 @@ void TfmMain::Attach(TPravonCore& core)
 
     FLogBook = new TLogBookPage(core);
     InstallPage(TPageId::SettingsLogBook, FLogBook);
+    AddOptionsRefresh([logBook = FLogBook] { logBook->ShowOptions(); });
+    InstallNotificationOptions(core);
 
     TMailPage* mails = FMailPage;
     TCheckHooks& check = Hooks.Check;
@@ -195,7 +203,7 @@ void TfmMain::Attach(TPravonCore& core)
     Hooks.Settings.applyMailListColumns = [mails](const TOptions& options) { mails->ApplyColumnSettings(options); };
     Hooks.Settings.applyLayout = [this, mails](const TOptions& options) {
         mails->ApplyLayout(options);
-        FLogBook->ShowOptions();
+        RefreshOptionPages();
     };
     Hooks.Settings.collectFromUi = [this, mails](TOptions& options) {
         mails->CollectWidths(options);
@@ -479,8 +487,20 @@ void TfmMain::AddLogBookEntry(const QString& text, int imageIndex)
 
 void TfmMain::ShowPopup(const QString& title, const QString& htmlBody, TPopupPreset preset)
 {
-    if (FCore)
+    if (!FCore)
+        return;
+    if (!FNotifier) {
         FPopup->ShowMessage(preset, title, htmlBody, FCore->Options.PopupDisplayMs());
+        return;
+    }
+    if (FCore->Options.PopupDisplayMs() > 0)
+        FNotifier->Notify(title, htmlBody, FCore->Options.PopupDisplayMs());
+}
+
+void TfmMain::UseDesktopNotifications(const QDBusConnection& bus)
+{
+    FNotifier = new TDesktopNotifier(bus, this);
+    connect(FNotifier, &TDesktopNotifier::LinkActivated, this, [this](const QString& href) { FollowLink(href); });
 }
 
 void TfmMain::PlaySoundFile(const QString& path)
@@ -497,6 +517,33 @@ bool TfmMain::IsPlaying() const
 void TfmMain::StopSound()
 {
     FSound->Stop();
+}
+
+void TfmMain::Speak(const QString& text)
+{
+    // The voice is read at each announcement; -1 is the first one.
+    const int voice = FCore && FCore->Options.Speaker >= 0 ? FCore->Options.Speaker : 0;
+    FSpeech->Speak(text, voice);
+}
+
+bool TfmMain::IsSpeaking() const
+{
+    return FSpeech->IsSpeaking();
+}
+
+void TfmMain::StopSpeaking()
+{
+    FSpeech->Stop();
+}
+
+bool TfmMain::SpeechAvailable() const
+{
+    return FSpeech->Available();
+}
+
+QStringList TfmMain::ListVoices() const
+{
+    return FSpeech->Voices();
 }
 
 void TfmMain::FollowLink(const QString& href)
@@ -535,9 +582,50 @@ bool TfmMain::SettingHintVisible(TSettingHint hint) const
 
 TDialogAnswer TfmMain::ShowDialog(const TDialogRequest& request)
 {
-    if (dialogOverride)
-        return dialogOverride(request);
-    return TfmYesNoDlg::Run(this, request);
+    const TDialogAnswer answer = dialogOverride ? dialogOverride(request) : TfmYesNoDlg::Run(this, request);
+    // The caller clears the switch after this returns; "Ausgeblendete Nachrichten reaktivieren" follows.
+    if (answer.DoNotShowAgain)
+        QTimer::singleShot(0, this, [this] { RefreshOptionPages(); });
+    return answer;
+}
+
+void TfmMain::AddOptionsRefresh(std::function<void()> refresh)
+{
+    FOptionRefreshers.push_back(std::move(refresh));
+}
+
+void TfmMain::RefreshOptionPages()
+{
+    for (const auto& refresh : FOptionRefreshers)
+        refresh();
+}
+
+// "Allgemeines" until the options page places them: the default sound and the inner pages of notifications.
+void TfmMain::InstallNotificationOptions(TPravonCore& core)
+{
+    auto* page = new QWidget;
+    auto* sound = new TDefaultSoundOptions(core, *this, page);
+    sound->Field()->defaultSound = [&core] { return core.Options.Sound; };
+    auto* inner = new QTabWidget(page);
+    inner->setObjectName(QStringLiteral("pcGeneral"));
+    inner->setAccessibleName(QStringLiteral("Allgemeines"));
+    auto* speech = new TSpeechOptionsPage(core, *this);
+    speech->setObjectName(QStringLiteral("tsSpeech"));
+    speech->setAccessibleName(QStringLiteral("Sprachausgabe"));
+    inner->addTab(speech, QStringLiteral("Sprachausgabe"));
+    auto* other = new TPopupOptions(core);
+    other->setObjectName(QStringLiteral("tsOther"));
+    other->setAccessibleName(QStringLiteral("Sonstiges"));
+    inner->addTab(other, QStringLiteral("Sonstiges"));
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(sound);
+    layout->addWidget(inner, 1);
+    InstallPage(TPageId::SettingsGeneral, page);
+    AddOptionsRefresh([sound, speech, other] {
+        sound->Refresh();
+        speech->Refresh();
+        other->Refresh();
+    });
 }
 
 bool TfmMain::PromptPassword(const QString& caption, const QString& prompt, QString* password)

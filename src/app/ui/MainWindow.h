@@ -7,13 +7,17 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
 class QTabBar;
 class QTabWidget;
+class QDBusConnection;
 class TAlertPopup;
+class TDesktopNotifier;
 class TSoundOutput;
+class TSpeechEngine;
 class TLogBookPage;
 class TMailPage;
 class TPravonCore;
@@ -53,6 +57,10 @@ public:
     TPravonCore* Core() const { return FCore; }
     TMailPage* MailPage() const { return FMailPage; }
     TAlertPopup* Popup() const { return FPopup.get(); }
+    // Popups go to the desktop's notification server on this bus instead of the own popup window
+    // (chosen at the start on Wayland or with PRAVON_POPUP=notify).
+    void UseDesktopNotifications(const QDBusConnection& bus);
+    TDesktopNotifier* Notifier() const { return FNotifier; }
     TLogBookPage* LogBook() const { return FLogBook; }
 
     // Replaces the placeholder of a page.
@@ -98,6 +106,11 @@ public:
     void PlaySoundFile(const QString& path) override;
     bool IsPlaying() const override;
     void StopSound() override;
+    void Speak(const QString& text) override;
+    bool IsSpeaking() const override;
+    void StopSpeaking() override;
+    bool SpeechAvailable() const override;
+    QStringList ListVoices() const override;
     bool MailPageInFront() const override;
     void BringToFront() override;
     void ShowSettingHint(TSettingHint hint, bool visible) override;
@@ -114,6 +127,11 @@ public:
     // Replaces the real dialog (the screenshot tool and tests may still click the real one instead).
     std::function<TDialogAnswer(const TDialogRequest&)> dialogOverride;
 
+    // Every option page refreshes its controls from core.Options here (after loading the settings and
+    // "Abbruch"), with signals blocked so no handler runs.
+    void AddOptionsRefresh(std::function<void()> refresh);
+    void RefreshOptionPages();
+
     // The five hint states; the pages that show two of them read them here.
     bool SettingHintVisible(TSettingHint hint) const;
     // Balloon durations: check errors 15 s, "Prüfe Konto" 10 s.
@@ -127,6 +145,7 @@ protected:
 
 private:
     QWidget* MakePlaceholder(const QString& title);
+    void InstallNotificationOptions(TPravonCore& core);
     void PageChanged();
 
     TPravonCore* FCore = nullptr;
@@ -134,8 +153,12 @@ private:
     TLogBookPage* FLogBook = nullptr;
     // Top-level of its own: it shows while the window sits in the tray.
     std::unique_ptr<TAlertPopup> FPopup;
+    TDesktopNotifier* FNotifier = nullptr;
     // Sounds play on the desktop's default device; without one they fail silently.
     std::unique_ptr<TSoundOutput> FSound;
+    // Speaks through FSound; declared after it, so it is gone before the output.
+    std::unique_ptr<TSpeechEngine> FSpeech;
+    std::vector<std::function<void()>> FOptionRefreshers;
     QTabWidget* FPages = nullptr;
     QTabWidget* FRulesPages = nullptr;
     QTabWidget* FSettingsPages = nullptr;

@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "integration/ui/NotificationOptions.h"
+
+#include "core/PravonCore.h"
+#include "core/UiPort.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QPushButton* MakeButton(const QString& caption, const QString& name, const QString& hint, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    return button;
+}
+
+QCheckBox* MakeSwitch(const QString& caption, const QString& name, const QString& hint, QWidget* parent)
+{
+    // A check box shows plain text only; the bold of the caption is left out.
+    auto* box = new QCheckBox(QString(caption).remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>")), parent);
+    box->setObjectName(name);
+    if (!hint.isEmpty())
+        box->setToolTip(hint);
+    box->setAccessibleName(hint.isEmpty() ? box->text().remove(QLatin1Char('&')) : hint);
+    return box;
+}
+
+bool AnySwitchCleared(const TOptions& options)
+{
+    return std::find(options.ShowMessage.begin(), options.ShowMessage.end(), false) != options.ShowMessage.end();
+}
+
+} // namespace
+
+TSoundField::TSoundField(const QString& editName, const QString& hint, bool withPlaceholder, TUiPort& port,
+                         QWidget* parent)
+    : QWidget(parent), FPort(port)
+{
+    setObjectName(editName + QStringLiteral("Field"));
+    FEdit = new QLineEdit(this);
+    FEdit->setObjectName(editName);
+    FEdit->setToolTip(hint);
+    FEdit->setAccessibleName(hint);
+    if (withPlaceholder)
+        FEdit->setPlaceholderText(QStringLiteral("[Standard Sounddatei]"));
+    connect(FEdit, &QLineEdit::textEdited, this, [this](const QString& text) { emit Edited(text); });
+
+    auto* choose = MakeButton(QStringLiteral("..."), editName + QStringLiteral("Select"),
+                              QStringLiteral("Sound auswählen"), this);
+    choose->setMaximumWidth(choose->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+    connect(choose, &QPushButton::clicked, this, [this] { ChooseFile(); });
+    auto* test = MakeButton(QStringLiteral("Test"), editName + QStringLiteral("Test"), QStringLiteral("Sound testen"),
+                            this);
+    connect(test, &QPushButton::clicked, this, [this] { Test(); });
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FEdit, 1);
+    layout->addWidget(choose);
+    layout->addWidget(test);
+}
+
+QString TSoundField::FileName() const
+{
+    return FEdit->text().trimmed();
+}
+
+void TSoundField::SetFileName(const QString& path)
+{
+    const QSignalBlocker block(FEdit);
+    FEdit->setText(path);
+}
+
+void TSoundField::ChooseFile()
+{
+    QString folder = QFileInfo(FileName()).absolutePath();
+    if (FileName().isEmpty() || !QFileInfo(folder).isDir())
+        folder = SoundDir;
+    const QString title = QStringLiteral("Sounddatei auswählen");
+    const QString filter = QStringLiteral("Sounddatei (*.wav)");
+    const QString chosen = chooseFile ? chooseFile(title, folder, filter)
+                                      : QFileDialog::getOpenFileName(window(), title, folder, filter);
+    if (chosen.isEmpty())
+        return;
+    FEdit->setText(QDir::toNativeSeparators(chosen));
+    emit Edited(FEdit->text());
+}
+
+void TSoundField::Test()
+{
+    QString path = FileName();
+    if (path.isEmpty() && defaultSound)
+        path = defaultSound();
+    FPort.PlaySoundFile(path);
+}
+
+TDefaultSoundOptions::TDefaultSoundOptions(TPravonCore& core, TUiPort& port, QWidget* parent)
+    : QWidget(parent), FCore(core)
+{
+    auto* label = new QLabel(QStringLiteral("Standard Sound"), this);
+    FSound = new TSoundField(QStringLiteral("edDefSound"), QStringLiteral("Standard Sound"), false, port, this);
+    FSound->SoundDir = core.Dirs.SoundDir;
+    label->setBuddy(FSound->Edit());
+    connect(FSound, &TSoundField::Edited, this, [this](const QString& path) { FCore.Options.Sound = path.trimmed(); });
+
+    FNoSounds = MakeSwitch(QStringLiteral("<b>Keine Sounds</b> abspielen"), QStringLiteral("cbNoSounds"),
+                           QStringLiteral("Es werden keine Sounds abgespielt (betrifft Standard Sound, Sounds bei "
+                                          "Konto und Regeln. "),
+                           this);
+    connect(FNoSounds, &QCheckBox::toggled, this, [this](bool on) { FCore.Options.NoSounds = on; });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(FSound, 1);
+    layout->addLayout(row);
+    layout->addWidget(FNoSounds);
+    Refresh();
+}
+
+void TDefaultSoundOptions::Refresh()
+{
+    FSound->SetFileName(FCore.Options.Sound);
+    const QSignalBlocker block(FNoSounds);
+    FNoSounds->setChecked(FCore.Options.NoSounds);
+}
+
+TSpeechOptionsPage::TSpeechOptionsPage(TPravonCore& core, TUiPort& port, QWidget* parent)
+    : QWidget(parent), FCore(core), FPort(port)
+{
+    auto* voiceLabel = new QLabel(QStringLiteral("Sprecher"), this);
+    FVoices = new QComboBox(this);
+    FVoices->setObjectName(QStringLiteral("cbSprecher"));
+    FVoices->setAccessibleName(QStringLiteral("Sprecherauswahl"));
+    FVoices->setPlaceholderText(QStringLiteral("- Sprecher -"));
+    FVoices->setMinimumContentsLength(24);
+    voiceLabel->setBuddy(FVoices);
+    // The voice is read at each announcement; choosing one only stores it.
+    connect(FVoices, &QComboBox::currentIndexChanged, this, [this](int index) { FCore.Options.Speaker = index; });
+
+    FTest = MakeButton(QStringLiteral("Testen"), QStringLiteral("BitBtn13"), QStringLiteral("Sound testen"), this);
+    connect(FTest, &QPushButton::clicked, this, [this] { FPort.Speak(QString::fromLatin1(TestText)); });
+
+    FSpeakSubject = MakeSwitch(QStringLiteral("Betreffzeile bei Nachrichteneingang vorlesen"),
+                               QStringLiteral("cbSpeakSubject"), {}, this);
+    connect(FSpeakSubject, &QCheckBox::toggled, this, [this](bool on) { FCore.Options.SpeakSubject = on; });
+
+    FInfo = new QLabel(this);
+    FInfo->setObjectName(QStringLiteral("lblSprachInfo"));
+    auto* note = new QLabel(
+        QStringLiteral("Pravon spricht mit <b>eSpeak NG</b>. Die Stimmen kommen aus dem Paket "
+                       "<i>espeak-ng-data</i>; deutsche Stimmen stehen oben in der Liste. Eine Ansage nennt Konto, "
+                       "Absender und Betreff einer neuen Nachricht."),
+        this);
+    note->setObjectName(QStringLiteral("stTTSInfo"));
+    note->setWordWrap(true);
+    note->setTextFormat(Qt::RichText);
+    note->setAccessibleName(QStringLiteral("Hinweis zur Sprachausgabe"));
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(voiceLabel);
+    row->addWidget(FVoices, 1);
+    row->addWidget(FTest);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(FSpeakSubject);
+    layout->addWidget(FInfo);
+    layout->addWidget(note);
+    layout->addStretch(1);
+    Refresh();
+}
+
+void TSpeechOptionsPage::Refresh()
+{
+    const bool available = FPort.SpeechAvailable();
+    {
+        const QSignalBlocker block(FVoices);
+        FVoices->clear();
+        FVoices->addItems(FPort.ListVoices());
+        const int stored = FCore.Options.Speaker;
+        FVoices->setCurrentIndex(stored == -1 && FVoices->count() > 0 ? 0
+                                 : stored >= 0 && stored < FVoices->count() ? stored
+                                                                            : -1);
+    }
+    const QSignalBlocker block(FSpeakSubject);
+    FSpeakSubject->setChecked(FCore.Options.SpeakSubject);
+    FTest->setEnabled(available);
+    if (available) {
+        FInfo->setText(QStringLiteral("Sprachengine: eSpeak NG, %1 Stimmen").arg(FVoices->count()));
+        FInfo->setStyleSheet(QString());
+    } else {
+        FInfo->setText(QStringLiteral("ACHTUNG keine Sprachengine installiert"));
+        FInfo->setStyleSheet(QStringLiteral("color: red;"));
+    }
+    FInfo->setAccessibleName(FInfo->text());
+}
+
+TPopupOptions::TPopupOptions(TPravonCore& core, QWidget* parent) : QWidget(parent), FCore(core)
+{
+    auto* label = new QLabel(QStringLiteral("Popup anzeigen für"), this);
+    FSeconds = new QSpinBox(this);
+    FSeconds->setObjectName(QStringLiteral("udPopuptimer"));
+    FSeconds->setAccessibleName(QStringLiteral("Popup Anzeigedauer in Sekunden"));
+    FSeconds->setRange(0, 10);
+    label->setBuddy(FSeconds);
+    // The popup reads the time at each message, so a change applies at once.
+    connect(FSeconds, &QSpinBox::valueChanged, this, [this](int seconds) { FCore.Options.PopupSeconds = seconds; });
+    auto* unit = new QLabel(QStringLiteral("Sek. (0 = kein Popup)"), this);
+
+    FReactivate = MakeButton(QStringLiteral("Ausgeblendete Nachrichten reaktivieren"),
+                             QStringLiteral("btnReactivateMessages"),
+                             QStringLiteral("Ausgeblendete Nachrichten reaktivieren"), this);
+    connect(FReactivate, &QPushButton::clicked, this, [this] {
+        FCore.Options.ShowMessage.fill(true);
+        FReactivate->setEnabled(false);
+    });
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(FSeconds);
+    row->addWidget(unit);
+    row->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(FReactivate);
+    buttonRow->addStretch(1);
+    layout->addLayout(buttonRow);
+    layout->addStretch(1);
+    Refresh();
+}
+
+void TPopupOptions::Refresh()
+{
+    const QSignalBlocker block(FSeconds);
+    FSeconds->setValue(FCore.Options.PopupSeconds);
+    FReactivate->setEnabled(AnySwitchCleared(FCore.Options));
+}
+
+void TPopupOptions::showEvent(QShowEvent* event)
+{
+    // A question answered with "nicht mehr anzeigen" since the last look enables the button again.
+    FReactivate->setEnabled(AnySwitchCleared(FCore.Options));
+    QWidget::showEvent(event);
+}

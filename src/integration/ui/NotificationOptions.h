@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class TPravonCore;
+class TUiPort;
+
+// A sound file field with "..." and "Test". With a placeholder (the account editor) an empty field means
+// the default sound, shown in grey as "[Standard Sounddatei]".
+class TSoundField : public QWidget
+{
+    Q_OBJECT
+public:
+    TSoundField(const QString& editName, const QString& hint, bool withPlaceholder, TUiPort& port,
+                QWidget* parent = nullptr);
+
+    QString FileName() const;
+    // Without a signal: refreshing is not an edit.
+    void SetFileName(const QString& path);
+    QLineEdit* Edit() const { return FEdit; }
+
+    // The sound "Test" plays when the field is empty.
+    std::function<QString()> defaultSound;
+    // Where "..." starts when the field names no existing folder: the program's "Sound" folder.
+    QString SoundDir;
+    // The file dialog; tests answer it. Returns the chosen file or an empty text.
+    std::function<QString(const QString& title, const QString& folder, const QString& filter)> chooseFile;
+
+signals:
+    // Typed or chosen by the user.
+    void Edited(const QString& path);
+
+private:
+    void ChooseFile();
+    void Test();
+
+    TUiPort& FPort;
+    QLineEdit* FEdit;
+};
+
+// "Standard Sound" with its buttons and "<b>Keine Sounds</b> abspielen" (sub-page "Allgemeines").
+class TDefaultSoundOptions : public QWidget
+{
+    Q_OBJECT
+public:
+    TDefaultSoundOptions(TPravonCore& core, TUiPort& port, QWidget* parent = nullptr);
+    void Refresh();
+    TSoundField* Field() const { return FSound; }
+
+private:
+    TPravonCore& FCore;
+    TSoundField* FSound;
+    QCheckBox* FNoSounds;
+};
+
+// The inner page "Sprachausgabe": voice, announcing new messages and the test.
+class TSpeechOptionsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr const char* TestText = "Dies ist ein Test der Sprachausgabe";
+
+    TSpeechOptionsPage(TPravonCore& core, TUiPort& port, QWidget* parent = nullptr);
+    // Fills the voice list from the engine and selects the stored voice (-1: the first).
+    void Refresh();
+
+private:
+    TPravonCore& FCore;
+    TUiPort& FPort;
+    QComboBox* FVoices;
+    QCheckBox* FSpeakSubject;
+    QPushButton* FTest;
+    QLabel* FInfo;
+};
+
+// Of the inner page "Sonstiges": the popup display time and "Ausgeblendete Nachrichten reaktivieren".
+class TPopupOptions : public QWidget
+{
+    Q_OBJECT
+public:
+    TPopupOptions(TPravonCore& core, QWidget* parent = nullptr);
+    void Refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TPravonCore& FCore;
+    QSpinBox* FSeconds;
+    QPushButton* FReactivate;
+};
