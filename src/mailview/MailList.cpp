@@ -106,6 +106,25 @@ QString ColorAttribute(TRgb color)
         .arg(color.Blue, 2, 16, QLatin1Char('0'));
 }
 
+QString MiniLogLine(const QString& time, const QString& caption, const QString& text, const QString& link,
+                    uint32_t color)
+{
+    const QString colour = ColorAttribute(RgbOfColor(color));
+    if (link.isEmpty())
+        return QStringLiteral("<B>%1</B> <FONT %2>%3 %4</FONT><br>").arg(time, colour, caption, text);
+    return QStringLiteral("<B>%1</B> <FONT %2>%3 %4</FONT> <A href=\"%5\"><b><FONT %6>-></Font></b></a><br>")
+        .arg(time, colour, caption, text, link.toHtmlEscaped(), ColorAttribute(TRgb{0, 128, 0}));
+}
+
+void PushMiniLogLine(QStringList& lines, const QString& line)
+{
+    if (lines.size() > kMiniLogLines) {
+        lines.removeLast();
+        lines.removeLast();
+    }
+    lines.prepend(line);
+}
+
 TRgb AccountColor(const QString& colorText)
 {
     uint32_t bgr = 0;

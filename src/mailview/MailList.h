@@ -77,6 +77,14 @@ int SpamBarPercent(int spamPoints, int limit);
 TRgb RgbOfColor(uint32_t bgr);
 // The colour of a colour attribute: color="#rrggbb".
 QString ColorAttribute(TRgb color);
+// One mini-log line: "hh:mm:ss " in bold, caption and text in the colour (0x00BBGGRR), and with a link a
+// green arrow to it. Caption and text are the caller's HTML.
+QString MiniLogLine(const QString& time, const QString& caption, const QString& text, const QString& link,
+                    uint32_t color);
+// Puts a line on top of the mini-log; over 30 lines the two oldest go first.
+void PushMiniLogLine(QStringList& lines, const QString& line);
+constexpr int kMiniLogLines = 30;
+
 // An account colour text ("clRed", "$00BBGGRR"); an unreadable text gives black.
 TRgb AccountColor(const QString& colorText);
 

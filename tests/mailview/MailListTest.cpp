@@ -356,3 +356,24 @@ TEST(MailEvents, PlaybackWaitsForEachOutputAndStopDropsTheRest)
         EXPECT_EQ(core.FBusy, c.Busy);
     }
 }
+
+TEST(MailList, MiniLogLinesAndTheirLimit)
+{
+    // Blue 0x00FF0000 as the files keep it (0x00BBGGRR) becomes #0000ff.
+    EXPECT_EQ(MailList::MiniLogLine(QStringLiteral("12:03:04 "), QStringLiteral("Privat"),
+                                    QStringLiteral("Angebot &lt;heute&gt;"), QStringLiteral("1,5"), 0x00FF0000),
+              QStringLiteral("<B>12:03:04 </B> <FONT color=\"#0000ff\">Privat Angebot &lt;heute&gt;</FONT> "
+                             "<A href=\"1,5\"><b><FONT color=\"#008000\">-></Font></b></a><br>"));
+    EXPECT_EQ(MailList::MiniLogLine(QStringLiteral("12:03:04 "), QStringLiteral("Fehler"), QStringLiteral("offline"),
+                                    QString(), 0x000000FF),
+              QStringLiteral("<B>12:03:04 </B> <FONT color=\"#ff0000\">Fehler offline</FONT><br>"));
+
+    QStringList lines;
+    for (int i = 1; i <= 31; ++i)
+        MailList::PushMiniLogLine(lines, QString::number(i));
+    ASSERT_EQ(lines.size(), 31);
+    MailList::PushMiniLogLine(lines, QStringLiteral("neu"));
+    EXPECT_EQ(lines.size(), 30); // the two oldest went first
+    EXPECT_EQ(lines.first(), QStringLiteral("neu"));
+    EXPECT_EQ(lines.last(), QStringLiteral("3"));
+}

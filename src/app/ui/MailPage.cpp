@@ -41,7 +41,6 @@
 namespace {
 
 constexpr int kClickBlockerMs = 20000;
-constexpr int kMiniLogLines = 30;
 
 QToolButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint)
 {
@@ -702,22 +701,10 @@ bool TMailPage::SelectMailRow(int accountNumber, int position)
 
 void TMailPage::AddMiniLog(const QString& caption, const QString& text, const QString& link, uint32_t color)
 {
-    if (FMiniLogLines.size() > kMiniLogLines) {
-        FMiniLogLines.removeLast();
-        FMiniLogLines.removeLast();
-    }
-    const TRgb rgb = MailList::RgbOfColor(color);
-    const QString time = DateText::FormatTime(FCore.Now().time()) + QLatin1Char(' ');
     // Captions and texts are the program's own HTML; a subject or account name inside them is escaped
     // by the caller that took it from a message.
-    QString line;
-    if (!link.isEmpty())
-        line = QStringLiteral("<B>%1</B> <FONT %2>%3 %4</FONT> <A href=\"%5\"><b><FONT %6>-></Font></b></a><br>")
-                   .arg(time, MailList::ColorAttribute(rgb), caption, text, link.toHtmlEscaped(),
-                        MailList::ColorAttribute(TRgb{0, 128, 0}));
-    else
-        line = QStringLiteral("<B>%1</B> <FONT %2>%3 %4</FONT><br>").arg(time, MailList::ColorAttribute(rgb), caption, text);
-    FMiniLogLines.prepend(line);
+    const QString time = DateText::FormatTime(FCore.Now().time()) + QLatin1Char(' ');
+    MailList::PushMiniLogLine(FMiniLogLines, MailList::MiniLogLine(time, caption, text, link, color));
     FMiniLog->setHtml(FMiniLogLines.join(QString()));
 }
 
