@@ -24,6 +24,8 @@ public:
     void Notify(const QString& title, const QString& htmlBody, int displayMs);
     // What the server said it can show (asked once at the start); empty until it answered.
     QStringList Capabilities() const { return FCapabilities; }
+    // The server's number of the last notification; 0 until it answered.
+    uint LastId() const { return FLastId; }
 
 signals:
     // The notification was clicked: "show".

@@ -187,6 +187,21 @@ TSpeechOptionsPage::TSpeechOptionsPage(TPravonCore& core, TUiPort& port, QWidget
 
 void TSpeechOptionsPage::Refresh()
 {
+    FStale = true;
+    if (isVisible())
+        Fill();
+}
+
+void TSpeechOptionsPage::showEvent(QShowEvent* event)
+{
+    if (FStale)
+        Fill();
+    QWidget::showEvent(event);
+}
+
+void TSpeechOptionsPage::Fill()
+{
+    FStale = false;
     const bool available = FPort.SpeechAvailable();
     {
         const QSignalBlocker block(FVoices);

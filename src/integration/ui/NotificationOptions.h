@@ -69,10 +69,17 @@ public:
     static constexpr const char* TestText = "Dies ist ein Test der Sprachausgabe";
 
     TSpeechOptionsPage(TPravonCore& core, TUiPort& port, QWidget* parent = nullptr);
-    // Fills the voice list from the engine and selects the stored voice (-1: the first).
+    // Fills the voice list from the engine and selects the stored voice (-1: the first). While the page is
+    // hidden this waits for its showing: starting the engine costs the window's start time.
     void Refresh();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void Fill();
+
+    bool FStale = true;
     TPravonCore& FCore;
     TUiPort& FPort;
     QComboBox* FVoices;

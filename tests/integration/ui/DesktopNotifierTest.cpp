@@ -97,6 +97,7 @@ TEST(DesktopNotifier, PopupsBecomeNotificationsAndTheirClickShowsTheMails)
         EXPECT_EQ(call.Actions, (QStringList{QStringLiteral("default"), QStringLiteral("Pravon anzeigen")}));
         EXPECT_EQ(call.Timeout, f.Core().Options.PopupDisplayMs());
         EXPECT_FALSE(f.Window().Popup()->isVisible()); // the own window stays hidden
+        ASSERT_TRUE(TWindowFixture::WaitFor([notifier] { return notifier->LastId() == 41; }, 5000));
 
         // The next one replaces it; display time 0 sends nothing.
         f.Core().Options.PopupSeconds = 0;

@@ -18,6 +18,8 @@ TEST(NotificationOptions, ControlsWriteTheOptionsAndARefreshRestoresThem)
 {
     TWindowFixture f;
     TOptions& options = f.Core().Options;
+    // The voices are read when the page is first shown.
+    f.Window().ShowPage(TPageId::SettingsGeneral);
     auto* voices = f.Find<QComboBox>(QStringLiteral("cbSprecher"));
     auto* speakSubject = f.Find<QCheckBox>(QStringLiteral("cbSpeakSubject"));
     auto* seconds = f.Find<QSpinBox>(QStringLiteral("udPopuptimer"));
