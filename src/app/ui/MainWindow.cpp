@@ -3,6 +3,7 @@
 
 #include "app/TrayState.h"
 #include "app/ui/MailPage.h"
+#include "app/ui/SettingsFrame.h"
 #include "app/ui/TextPrompt.h"
 #include "app/ui/YesNoDialog.h"
 #include "core/ui/ImageList.h"
@@ -154,7 +155,8 @@ void TfmMain::Attach(TPravonCore& core)
         } else if (info.Id == TPageId::Rules) {
             page = FRulesPages;
         } else if (info.Id == TPageId::Settings) {
-            page = FSettingsPages;
+            FSettingsFrame = new TSettingsFrame(core, FSettingsPages, [this] { RefreshOptionPages(); });
+            page = FSettingsFrame;
         } else if (info.Id == TPageId::Accounts) {
             page = new QWidget;
             auto* layout = new QVBoxLayout(page);
@@ -205,6 +207,7 @@ void TfmMain::Attach(TPravonCore& core)
         mails->ApplyLayout(options);
         RefreshOptionPages();
     };
+    Hooks.Settings.clearChangedMark = [this] { FSettingsFrame->ClearChanged(); };
     Hooks.Settings.collectFromUi = [this, mails](TOptions& options) {
         mails->CollectWidths(options);
         const QRect normal = normalGeometry();
@@ -233,6 +236,8 @@ void TfmMain::InstallPage(TPageId id, QWidget* page)
     tabs->removeTab(index);
     tabs->insertTab(index, page, Caption(info));
     old->deleteLater();
+    if (info.Parent == TPageId::Settings && info.Id != TPageId::Settings)
+        FSettingsFrame->WatchControls(page);
 }
 
 QWidget* TfmMain::Page(TPageId id) const
@@ -279,7 +284,7 @@ void TfmMain::PageChanged()
     QWidget* current = FPages->currentWidget();
     if (current == FRulesPages)
         current = FRulesPages->currentWidget();
-    else if (current == FSettingsPages)
+    else if (current == FSettingsFrame)
         current = FSettingsPages->currentWidget();
     for (const TPageInfo& info : kPages) {
         if (current && current->objectName() == QString::fromLatin1(info.Name))

@@ -20,6 +20,7 @@ class TSoundOutput;
 class TSpeechEngine;
 class TLogBookPage;
 class TMailPage;
+class TSettingsFrame;
 class TPravonCore;
 
 // The pages of the window. A later page fills its placeholder with InstallPage.
@@ -62,6 +63,7 @@ public:
     void UseDesktopNotifications(const QDBusConnection& bus);
     TDesktopNotifier* Notifier() const { return FNotifier; }
     TLogBookPage* LogBook() const { return FLogBook; }
+    TSettingsFrame* SettingsFrame() const { return FSettingsFrame; }
 
     // Replaces the placeholder of a page.
     void InstallPage(TPageId id, QWidget* page);
@@ -162,6 +164,7 @@ private:
     QTabWidget* FPages = nullptr;
     QTabWidget* FRulesPages = nullptr;
     QTabWidget* FSettingsPages = nullptr;
+    TSettingsFrame* FSettingsFrame = nullptr;
     QTabBar* FAccountTabs = nullptr;
     QLabel* FStatusLabel = nullptr;
     QLabel* FEncryptedLabel = nullptr;

@@ -4,11 +4,13 @@
 #include "app/ui/MainWindow.h"
 #include "core/PravonCore.h"
 #include "integration/ui/AlertPopup.h"
+#include "app/ui/SettingsFrame.h"
 #include "integration/ui/NotificationOptions.h"
 #include "ui/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -124,4 +126,37 @@ TEST(NotificationOptions, TheSpeechTestSpeaksAndEndsWithoutADevice)
     f.Window().Speak(QString::fromLatin1(TSpeechOptionsPage::TestText));
     f.Window().StopSpeaking();
     EXPECT_FALSE(f.Window().IsSpeaking());
+}
+
+TEST(NotificationOptions, AbbruchRestoresTheFileAndSavingWritesIt)
+{
+    TWindowFixture f;
+    TSettingsFrame* frame = f.Window().SettingsFrame();
+    ASSERT_NE(frame, nullptr);
+    f.Window().ShowPage(TPageId::SettingsGeneral);
+    EXPECT_FALSE(frame->Changed());
+    auto* seconds = f.Find<QSpinBox>(QStringLiteral("udPopuptimer"));
+    auto* noSounds = f.Find<QCheckBox>(QStringLiteral("cbNoSounds"));
+    auto* mark = f.Find<QLabel>(QStringLiteral("lblSettingsChanged"));
+    const int savedSeconds = f.Core().Options.PopupSeconds;
+    const bool savedNoSounds = f.Core().Options.NoSounds;
+
+    seconds->setValue(savedSeconds == 9 ? 8 : 9);
+    noSounds->click();
+    EXPECT_TRUE(frame->Changed());
+    EXPECT_TRUE(mark->isVisible());
+    f.Find<QPushButton>(QStringLiteral("btnCancelSettings"))->click();
+    EXPECT_EQ(f.Core().Options.PopupSeconds, savedSeconds);
+    EXPECT_EQ(f.Core().Options.NoSounds, savedNoSounds);
+    EXPECT_EQ(seconds->value(), savedSeconds);
+    EXPECT_EQ(noSounds->isChecked(), savedNoSounds);
+    EXPECT_FALSE(mark->isVisible());
+
+    // Saved, the next "Abbruch" keeps the new value.
+    seconds->setValue(2);
+    f.Find<QPushButton>(QStringLiteral("btnSaveSettings"))->click();
+    EXPECT_FALSE(frame->Changed());
+    f.Find<QPushButton>(QStringLiteral("btnCancelSettings"))->click();
+    EXPECT_EQ(f.Core().Options.PopupSeconds, 2);
+    EXPECT_EQ(seconds->value(), 2);
 }
