@@ -3,6 +3,7 @@
 
 #include "app/TrayState.h"
 #include "app/ui/MailPage.h"
+#include "app/ui/OptionsPages.h"
 #include "app/ui/SettingsFrame.h"
 #include "app/ui/TextPrompt.h"
 #include "app/ui/YesNoDialog.h"
@@ -11,7 +12,6 @@
 #include "integration/ui/AlertPopup.h"
 #include "integration/ui/DesktopNotifier.h"
 #include "integration/ui/LogBookPage.h"
-#include "integration/ui/NotificationOptions.h"
 #include "platform/SoundOutput.h"
 #include "platform/SpeechEngine.h"
 #include "core/PravonCore.h"
@@ -188,7 +188,7 @@ void TfmMain::Attach(TPravonCore& core)
     FLogBook = new TLogBookPage(core);
     InstallPage(TPageId::SettingsLogBook, FLogBook);
     AddOptionsRefresh([logBook = FLogBook] { logBook->ShowOptions(); });
-    InstallNotificationOptions(core);
+    InstallOptionsPages(*this, core);
 
     TMailPage* mails = FMailPage;
     TCheckHooks& check = Hooks.Check;
@@ -603,34 +603,6 @@ void TfmMain::RefreshOptionPages()
 {
     for (const auto& refresh : FOptionRefreshers)
         refresh();
-}
-
-// "Allgemeines" until the options page places them: the default sound and the inner pages of notifications.
-void TfmMain::InstallNotificationOptions(TPravonCore& core)
-{
-    auto* page = new QWidget;
-    auto* sound = new TDefaultSoundOptions(core, *this, page);
-    sound->Field()->defaultSound = [&core] { return core.Options.Sound; };
-    auto* inner = new QTabWidget(page);
-    inner->setObjectName(QStringLiteral("pcGeneral"));
-    inner->setAccessibleName(QStringLiteral("Allgemeines"));
-    auto* speech = new TSpeechOptionsPage(core, *this);
-    speech->setObjectName(QStringLiteral("tsSpeech"));
-    speech->setAccessibleName(QStringLiteral("Sprachausgabe"));
-    inner->addTab(speech, QStringLiteral("Sprachausgabe"));
-    auto* other = new TPopupOptions(core);
-    other->setObjectName(QStringLiteral("tsOther"));
-    other->setAccessibleName(QStringLiteral("Sonstiges"));
-    inner->addTab(other, QStringLiteral("Sonstiges"));
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(sound);
-    layout->addWidget(inner, 1);
-    InstallPage(TPageId::SettingsGeneral, page);
-    AddOptionsRefresh([sound, speech, other] {
-        sound->Refresh();
-        speech->Refresh();
-        other->Refresh();
-    });
 }
 
 bool TfmMain::PromptPassword(const QString& caption, const QString& prompt, QString* password)
