@@ -7,11 +7,15 @@
 #include "app/ui/TrayIcon.h"
 #include "integration/ui/AlertPopup.h"
 #include "core/PravonCore.h"
+#include "crypto/PasswordPrompt.h"
+#include "crypto/ui/KeyboardEntryDlg.h"
+#include "crypto/ui/NewPasswordDlg.h"
 #include "mailview/ui/MailGrid.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 #include <QTabWidget>
@@ -179,6 +183,26 @@ int main(int argc, char** argv)
     ShotDialog(QStringLiteral("dialog-eingabe"), [&] {
         QString value;
         window.PromptText(QStringLiteral("Emailadresse eingeben"), QStringLiteral("name@beispiel.de"), &value);
+    });
+    // The password dialogs: the prompt on its second attempt (white on red), the new-password dialog with
+    // a rated entry, the on-screen keyboard.
+    ShotDialog(QStringLiteral("dialog-passwort"), [&] {
+        QString typed;
+        window.PromptPassword(QStringLiteral("Pravon Passwort"), PasswordPrompt::AttemptHint(2), &typed);
+    });
+    QTimer::singleShot(200, [] {
+        if (auto* dialog = qobject_cast<TfmNewPwd*>(QApplication::activeModalWidget())) {
+            dialog->Field1()->setText(QStringLiteral("Beispiel-Passwort7"));
+            dialog->Field2()->setText(QStringLiteral("Beispiel-Passwort7"));
+        }
+    });
+    ShotDialog(QStringLiteral("dialog-neues-passwort"), [&] {
+        QString typed;
+        window.PromptNewPassword(QStringLiteral("Passwort Schutz"), &typed);
+    });
+    ShotDialog(QStringLiteral("dialog-tastatur"), [&] {
+        TKeyboardDialog keyboard(&window);
+        keyboard.Execute();
     });
 
     session.Quit();

@@ -8,6 +8,8 @@
 #include "app/ui/TextPrompt.h"
 #include "app/ui/YesNoDialog.h"
 #include "core/ui/ImageList.h"
+#include "crypto/ui/NewPasswordDlg.h"
+#include "crypto/ui/PasswordDlg.h"
 #include "integration/PopupText.h"
 #include "integration/ui/AlertPopup.h"
 #include "integration/ui/DesktopNotifier.h"
@@ -24,7 +26,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -607,14 +608,12 @@ void TfmMain::RefreshOptionPages()
 
 bool TfmMain::PromptPassword(const QString& caption, const QString& prompt, QString* password)
 {
-    bool ok = false;
-    *password = QInputDialog::getText(isVisible() ? this : nullptr, caption, prompt, QLineEdit::Password, QString(), &ok);
-    return ok;
+    return TPasswordDlg::Run(this, this, caption, prompt, password);
 }
 
 bool TfmMain::PromptNewPassword(const QString& caption, QString* password)
 {
-    return PromptPassword(caption, QStringLiteral("Neues Passwort:"), password);
+    return TfmNewPwd::Run(this, this, caption, [this](int topic) { ShowHelpTopic(topic); }, password);
 }
 
 bool TfmMain::PromptText(const QString& caption, const QString& prompt, QString* text)
