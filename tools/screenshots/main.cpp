@@ -145,11 +145,13 @@ int main(int argc, char** argv)
         Pump(200);
         Save(&window, QString::fromLatin1(page.name));
         if (page.id == TPageId::SettingsGeneral) {
-            // The inner pages beside "Sprachausgabe".
+            // The inner pages: "Löschen" is in the picture above.
             if (auto* inner = window.findChild<QTabWidget*>(QStringLiteral("pcGeneral"))) {
-                inner->setCurrentIndex(1);
-                Pump(200);
-                Save(&window, QStringLiteral("einstellungen-allgemeines-sonstiges"));
+                for (int i = 1; i < inner->count(); ++i) {
+                    inner->setCurrentIndex(i);
+                    Pump(200);
+                    Save(&window, QStringLiteral("einstellungen-allgemeines-") + inner->widget(i)->objectName().mid(2).toLower());
+                }
                 inner->setCurrentIndex(0);
             }
         }

@@ -64,14 +64,12 @@ QRadioButton* Radio(QWidget* parent, const QString& name, const QString& caption
     return button;
 }
 
-QWidget* Column(const std::vector<QWidget*>& widgets)
+// The widgets, children of page already, one below the other.
+QWidget* Column(QWidget* page, const std::vector<QWidget*>& widgets)
 {
-    auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    for (QWidget* widget : widgets) {
-        widget->setParent(page);
+    for (QWidget* widget : widgets)
         layout->addWidget(widget);
-    }
     layout->addStretch(1);
     return page;
 }
@@ -149,7 +147,7 @@ namespace {
 QWidget* DeletingPage(TOptionBinder& bind, TPravonCore& core)
 {
     auto* page = new QWidget;
-    return Column({bind.Check(page, QStringLiteral("cbKillSecure"), QStringLiteral("Nachrichten vor dem Löschen lokal sichern"),
+    return Column(page, {bind.Check(page, QStringLiteral("cbKillSecure"), QStringLiteral("Nachrichten vor dem Löschen lokal sichern"),
                               &TOptions::KillSecure),
                    bind.Check(page, QStringLiteral("cbAutoCleanSpam"), QStringLiteral("Spam automatisch löschen"),
                               &TOptions::AutoCleanSpam, {}, [&core](bool) { RefreshSettingHints(core); }),
@@ -216,7 +214,7 @@ QWidget* UpdatesPage(TOptionBinder& bind)
     // The downloads come with the update support; until then the buttons say so by being off.
     update->setEnabled(false);
     signatures->setEnabled(false);
-    return Column({bind.Check(page, QStringLiteral("cbCheckUpdate"), QStringLiteral("Beim Start von Pravon nach Updates suchen"),
+    return Column(page, {bind.Check(page, QStringLiteral("cbCheckUpdate"), QStringLiteral("Beim Start von Pravon nach Updates suchen"),
                               &TOptions::CheckUpdate),
                    bind.Check(page, QStringLiteral("cbLoadSignatures"),
                               QStringLiteral("Beim Start von Pravon Signaturen für verdächtige Inhalte laden"), &TOptions::CheckVirus),

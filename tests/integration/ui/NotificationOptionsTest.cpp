@@ -22,6 +22,7 @@ TEST(NotificationOptions, ControlsWriteTheOptionsAndARefreshRestoresThem)
     TOptions& options = f.Core().Options;
     // The voices are read when the page is first shown.
     f.Window().ShowPage(TPageId::SettingsGeneral);
+    f.Find<QTabWidget>(QStringLiteral("pcGeneral"))->setCurrentWidget(f.Find<QWidget>(QStringLiteral("tsSpeech")));
     auto* voices = f.Find<QComboBox>(QStringLiteral("cbSprecher"));
     auto* speakSubject = f.Find<QCheckBox>(QStringLiteral("cbSpeakSubject"));
     auto* seconds = f.Find<QSpinBox>(QStringLiteral("udPopuptimer"));
@@ -92,7 +93,7 @@ TEST(NotificationOptions, ReactivationIsEnabledExactlyWhileAMessageIsHidden)
 {
     TWindowFixture f;
     f.Window().ShowPage(TPageId::SettingsGeneral);
-    f.Find<QTabWidget>(QStringLiteral("pcGeneral"))->setCurrentIndex(1);
+    f.Find<QTabWidget>(QStringLiteral("pcGeneral"))->setCurrentWidget(f.Find<QWidget>(QStringLiteral("tsOther")));
     auto* reactivate = f.Find<QPushButton>(QStringLiteral("btnReactivateMessages"));
     ASSERT_NE(reactivate, nullptr);
     ASSERT_TRUE(reactivate->isVisible());
