@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/ui/MainWindow.h"
 #include "classify/Signatures.h"
+#include "classify/ui/ExternalSourcesPage.h"
 #include "core/PravonCore.h"
 #include "integration/ui/NotificationOptions.h"
 #include "retrieval/CheckTimers.h"
@@ -456,6 +457,9 @@ void InstallOptionsPages(TfmMain& window, TPravonCore& core)
     window.InstallPage(TPageId::SettingsInterval, IntervalPage(window, bind, core));
     window.InstallPage(TPageId::SettingsHotKeys, HotKeysPage(bind, core));
     window.InstallPage(TPageId::SettingsLook, look);
+    auto* external = new TExternalSourcesPage(core);
+    window.InstallPage(TPageId::RulesExternal, external);
+    bind.AddRefresh([external] { external->Refresh(); });
     bind.Refresh();
     window.AddOptionsRefresh([binder] { binder->Refresh(); });
 }
