@@ -17,7 +17,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -231,6 +230,7 @@ QWidget* GeneralPage(TfmMain& window, TOptionBinder& bind, TPravonCore& core)
     programLabel->setBuddy(program);
     QPushButton* choose = Button(page, QStringLiteral("btnEdProgram"), QStringLiteral("..."),
                                  QStringLiteral("E-Mailprogramm festlegen"));
+    choose->setMaximumWidth(choose->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     QObject::connect(choose, &QPushButton::clicked, program, [program, &window] {
         const QString folder = QFileInfo(program->text()).absolutePath();
         const QString chosen = window.chooseFile ? window.chooseFile(QStringLiteral("E-Mailprogramm festlegen"), folder,
@@ -365,10 +365,12 @@ QWidget* HotKeysPage(TOptionBinder& bind, TPravonCore& core)
             const QSignalBlocker block(action);
             action->setCurrentIndex(std::clamp(core.Options.HotKeyAction[size_t(i)], 0, action->count() - 1));
         });
-        // The system-wide keys come with the desktop integration.
-        auto* key = new QKeySequenceEdit(page);
+        // The system-wide keys come with the desktop integration; until then the field stays empty and off.
+        auto* key = new QLineEdit(page);
         key->setObjectName(QStringLiteral("hkHotKey%1").arg(i + 1));
         key->setAccessibleName(caption);
+        key->setPlaceholderText(QStringLiteral("keine Tastenkombination"));
+        key->setReadOnly(true);
         key->setEnabled(false);
         grid->addWidget(label, i, 0);
         grid->addWidget(action, i, 1);
