@@ -126,7 +126,7 @@ public:
     virtual bool PromptPassword(const QString& caption, const QString& prompt, QString* password) = 0;
     // Asks for a new password twice; false when cancelled.
     virtual bool PromptNewPassword(const QString& caption, QString* password) = 0;
-    // A one-line input dialog with an empty initial value; false when cancelled.
+    // A one-line input dialog starting with *text ("@" for a new address); false when cancelled.
     virtual bool PromptText(const QString& caption, const QString& prompt, QString* text)
     {
         (void)caption, (void)prompt, (void)text;

@@ -5,11 +5,13 @@
 #include "app/ui/MainWindow.h"
 #include "classify/Signatures.h"
 #include "classify/ui/ExternalSourcesPage.h"
+#include "classify/ui/FriendFoePage.h"
 #include "core/PravonCore.h"
 #include "integration/ui/NotificationOptions.h"
 #include "retrieval/CheckTimers.h"
 #include "storage/OptionsTable.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -98,7 +100,10 @@ QCheckBox* TOptionBinder::Check(QWidget* parent, const QString& name, const QStr
 
 void TOptionBinder::Choice(QWidget* parent, QRadioButton* whenTrue, QRadioButton* whenFalse, bool TOptions::*field)
 {
-    (void)parent;
+    // The pair excludes only its partner, whatever else stands on the page.
+    auto* group = new QButtonGroup(parent);
+    group->addButton(whenTrue);
+    group->addButton(whenFalse);
     QObject::connect(whenTrue, &QRadioButton::toggled, whenTrue, [this, field](bool on) { FCore.Options.*field = on; });
     AddRefresh([this, whenTrue, whenFalse, field] {
         const QSignalBlocker blockTrue(whenTrue);
@@ -462,6 +467,9 @@ void InstallOptionsPages(TfmMain& window, TPravonCore& core)
     auto* external = new TExternalSourcesPage(core);
     window.InstallPage(TPageId::RulesExternal, external);
     bind.AddRefresh([external] { external->Refresh(); });
+    auto* friendFoe = new TFriendFoePage(core);
+    window.InstallPage(TPageId::RulesFriendFoe, friendFoe);
+    bind.AddRefresh([friendFoe] { friendFoe->Refresh(); });
     bind.Refresh();
     window.AddOptionsRefresh([binder] { binder->Refresh(); });
 }

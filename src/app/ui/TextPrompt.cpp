@@ -29,6 +29,8 @@ bool PromptTextDialog(QWidget* parent, const QString& caption, const QString& pr
     edit->setObjectName(QStringLiteral("edtPrompt"));
     edit->setAccessibleName(prompt);
     edit->setMinimumWidth(300);
+    edit->setText(*text);
+    edit->end(false);
     label->setBuddy(edit);
 
     auto* ok = new QPushButton(QStringLiteral("&OK"), dialog);

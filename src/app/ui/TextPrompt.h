@@ -5,5 +5,5 @@
 
 class QWidget;
 
-// A one-line input dialog ("edtPrompt") with an empty initial value; false when cancelled.
+// A one-line input dialog ("edtPrompt") starting with *text; false when cancelled.
 bool PromptTextDialog(QWidget* parent, const QString& caption, const QString& prompt, QString* text);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// "Externe Quellen" on the real window: zones added through the real input dialog, ticked, removed; the
-// points field only with "Spampunkte vergeben".
+// "Externe Quellen" and "Freund-Feind-Liste" on the real window: entries added through the real input
+// dialog, ticked, found and removed; the points field only with "Spampunkte vergeben".
 #include "app/ui/MainWindow.h"
+#include "classify/Classifier.h"
 #include "classify/ui/ExternalSourcesPage.h"
+#include "classify/ui/FriendFoePage.h"
 #include "core/PravonCore.h"
 #include "ui/WindowFixture.h"
 
@@ -14,19 +16,31 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 namespace {
 
-// Answers the next input dialog with text.
-void TypeIntoNextDialog(const QString& text)
+// Answers the next input dialog with text; initial gets what it showed first.
+void TypeIntoNextDialog(const QString& text, QString* initial = nullptr)
 {
-    QTimer::singleShot(50, [text] {
+    QTimer::singleShot(50, [text, initial] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        dialog->findChild<QLineEdit*>()->setText(text);
+        auto* edit = dialog->findChild<QLineEdit*>();
+        if (initial)
+            *initial = edit->text();
+        edit->setText(text);
         dialog->accept();
     });
+}
+
+QStringList Texts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
 }
 
 } // namespace
@@ -98,4 +112,55 @@ TEST(ExternalSourcesPage, PointsOnlyWithSpamPoints)
     EXPECT_EQ(value->maximum(), 100);
     f.Find<QCheckBox>(QStringLiteral("cbSignaturFile"))->click();
     EXPECT_EQ(options.BlacklistSignatur, f.Find<QCheckBox>(QStringLiteral("cbSignaturFile"))->isChecked());
+}
+
+TEST(FriendFoePage, EntriesByHandGoToTheChosenListAndAreFoundAndRemoved)
+{
+    TWindowFixture f;
+    TFriendFoeLists& lists = f.Core().Classifier().Lists;
+    lists.FFriends.Clear();
+    lists.FFoes.Clear();
+    f.Window().ShowPage(TPageId::RulesFriendFoe);
+    auto* friends = f.Find<QListWidget>(QStringLiteral("lbWhiteList"));
+    auto* foes = f.Find<QListWidget>(QStringLiteral("lbBlackList"));
+    ASSERT_TRUE(friends && foes);
+    EXPECT_EQ(friends->count(), 0);
+
+    QString initial;
+    TypeIntoNextDialog(QStringLiteral("chef@firma.de"), &initial);
+    f.Find<QPushButton>(QStringLiteral("btnNewAddress"))->click();
+    EXPECT_EQ(initial, QStringLiteral("@"));
+    EXPECT_EQ(Texts(friends), QStringList{QStringLiteral("chef@firma.de")});
+    EXPECT_TRUE(lists.IsFriend(QStringLiteral("CHEF@firma.de")));
+
+    f.Find<QRadioButton>(QStringLiteral("rbBlackList"))->click();
+    TypeIntoNextDialog(QStringLiteral("werbung.example"), &initial);
+    f.Find<QPushButton>(QStringLiteral("btnNewDomain"))->click();
+    EXPECT_EQ(initial, QStringLiteral("."));
+    // "werbung.example" has a last label of seven letters: no domain; nothing is added.
+    EXPECT_EQ(foes->count(), 0);
+    ASSERT_FALSE(f.dialogs.empty());
+    EXPECT_TRUE(f.dialogs.back().Message.contains(QStringLiteral("Kein korrekter Domainname")));
+    for (const char* domain : {"werbung.com", "spam.net", "alt.org"}) {
+        TypeIntoNextDialog(QString::fromLatin1(domain));
+        f.Find<QPushButton>(QStringLiteral("btnNewDomain"))->click();
+    }
+    EXPECT_EQ(Texts(foes), (QStringList{QStringLiteral("alt.org"), QStringLiteral("spam.net"), QStringLiteral("werbung.com")}));
+
+    // Find starts after a selected focused entry; Del removes the selection.
+    auto* page = qobject_cast<TFriendFoePage*>(f.Window().Page(TPageId::RulesFriendFoe));
+    ASSERT_NE(page, nullptr);
+    page->FindInList(false, QStringLiteral("."));
+    EXPECT_EQ(foes->currentRow(), 0);
+    page->FindInList(false, QStringLiteral("."));
+    EXPECT_EQ(foes->currentRow(), 1);
+    QTest::keyClick(foes, Qt::Key_Delete);
+    EXPECT_EQ(Texts(foes), (QStringList{QStringLiteral("alt.org"), QStringLiteral("werbung.com")}));
+    EXPECT_FALSE(lists.IsFoe(QStringLiteral("x@spam.net")));
+
+    // A sender added from the mail list shows when the page comes back.
+    f.Window().ShowPage(TPageId::Mails);
+    lists.AddSenderToList(QStringLiteral("neu@firma.de"), true);
+    f.Window().ShowPage(TPageId::RulesFriendFoe);
+    EXPECT_EQ(friends->count(), 2);
 }
