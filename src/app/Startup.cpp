@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
 
+#include "app/AccountProtection.h"
 #include "app/Lifecycle.h"
 #include "app/Settings.h"
 #include "app/StartupInstance.h"
@@ -107,7 +108,10 @@ TAccountFileSettings AccountFileSettings(const TPravonCore& core, const TStartup
 {
     TAccountFileSettings settings;
     settings.LiveFile = core.Dirs.DataFile(QStringLiteral("Pravon.acc"));
-    settings.Mode = TAccountFileMode::Normal;
+    // A file made again (after the last account went) keeps the protection the user chose.
+    settings.Mode = core.FSettingsFile ? AccountProtection::ModeFor(AccountProtection::StoredChoice(*core.FSettingsFile),
+                                                                    core.Dirs.IsPortable)
+                                       : TAccountFileMode::Normal;
     settings.Keys = LoadFixedKeys(core.Dirs.ProgramFile(FixedKeysFileName()));
     settings.Protection.ProgramFileName = core.Dirs.ProgramName;
     if (options.adjustAccountFile)

@@ -340,8 +340,17 @@ void TAccountFile::SaveAccounts(int index, const TAccountList& accounts)
         ShowError(SaveFailedText(temporary));
 }
 
+void TAccountFile::AdoptMasterKey(const QByteArray& key, TAccountFileMode mode)
+{
+    BurnString(FMasterKey);
+    FMasterKey = QByteArray(key.constData(), key.size());
+    FSettings.Mode = mode;
+    FLiveIsOldFormat = false;
+}
+
 bool TAccountFile::ConvertAccountFile(const QString& source, const QString& target, QByteArray oldPassword,
-                                      QByteArray newPassword, bool overwrite, int targetType)
+                                      QByteArray newPassword, bool overwrite, int targetType,
+                                      QByteArray* newMasterKey)
 {
     struct TBurner
     {
@@ -451,5 +460,7 @@ bool TAccountFile::ConvertAccountFile(const QString& source, const QString& targ
         ShowError(error);
         return false;
     }
+    if (newMasterKey)
+        *newMasterKey = QByteArray(targetKey.constData(), targetKey.size());
     return true;
 }

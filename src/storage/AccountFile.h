@@ -56,9 +56,16 @@ public:
     bool LoadAccounts(int index, TAccountList& accounts);
     // -1: every account in list order; n: account n only. A new file gets fresh key information.
     void SaveAccounts(int index, const TAccountList& accounts);
-    // Writes the accounts of source into target under a new key of targetType; true when written.
+    // Writes the accounts of source into target under a new key of targetType; true when written. The new
+    // master key goes to newMasterKey when asked for (the caller wipes it).
     bool ConvertAccountFile(const QString& source, const QString& target, QByteArray oldPassword,
-                            QByteArray newPassword, bool overwrite, int targetType);
+                            QByteArray newPassword, bool overwrite, int targetType,
+                            QByteArray* newMasterKey = nullptr);
+    // A converted file has become the live one: later saves use its master key, and a new file is made in
+    // this mode.
+    void AdoptMasterKey(const QByteArray& key, TAccountFileMode mode);
+    // How a new live file is protected.
+    void SetMode(TAccountFileMode mode) { FSettings.Mode = mode; }
 
     int FailureCode() const { return FFailureCode; }
     bool HasMasterKey() const { return !FMasterKey.isEmpty(); }

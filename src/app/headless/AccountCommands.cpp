@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/AccountEditor.h"
 #include "app/headless/HeadlessCommands.h"
 #include "app/headless/JsonOutput.h"
 #include "app/headless/SecretInput.h"
@@ -168,8 +169,9 @@ int RemoveAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArgum
         return ExitCode::Error;
     }
     const QString name = core.AccountByNumber(number)->AccountName;
-    core.RemoveAccount(number);
-    if (!SaveAll(core, port))
+    // The same removal as the accounts page: the settings section goes, the rest is saved without a gap.
+    const int errorsBefore = port.ErrorCount();
+    if (!DeleteAccount(core, number, true) || port.ErrorCount() != errorsBefore)
         return ExitCode::Error;
     PrintOut(QStringLiteral("Konto %1 entfernt.\n").arg(name));
     return ExitCode::Ok;

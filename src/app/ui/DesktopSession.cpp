@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "app/TrayState.h"
 #include "app/headless/HeadlessArguments.h"
+#include "app/ui/AccountsPage.h"
 #include "app/ui/MailPage.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TrayIcon.h"
@@ -109,6 +110,13 @@ int TDesktopSession::Start()
         });
     }
     FWindow->RebuildAccountTabs();
+    if (FCore->AccountCount() == 0) {
+        // Nothing to check yet: the first steps, then the window opens where accounts are made.
+        FWindow->ShowFirstStart();
+        FWindow->ShowPage(TPageId::Accounts);
+    }
+    // Comparisons of the account editor start working.
+    FWindow->AccountsPage()->Editor().SetReady(true);
     FWindow->MailPage()->RefreshMailList();
     if (FTray->Available())
         FTray->Show();
@@ -150,7 +158,13 @@ void TDesktopSession::ConnectHooks()
     };
     callbacks.help = [&window] { window.ShowHelpTopic(0); };
     // The menu's own slot is still on the stack: the end runs once it has returned.
-    callbacks.quit = [this] { QTimer::singleShot(0, FWindow.get(), [this] { Quit(); }); };
+    callbacks.quit = [this] {
+        QTimer::singleShot(0, FWindow.get(), [this] {
+            // Unsaved changes of the page shown are asked about, as when the window is closed.
+            if (FWindow->MayLeavePage())
+                Quit();
+        });
+    };
     tray.SetCallbacks(std::move(callbacks));
     // The session manager's end of the session ends the program like "Beenden".
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, FWindow.get(), [this](QSessionManager&) { Quit(); });

@@ -2,6 +2,8 @@
 #include "app/ui/MainWindow.h"
 
 #include "app/TrayState.h"
+#include "app/ui/AccountsPage.h"
+#include "app/ui/FirstStart.h"
 #include "app/ui/MailPage.h"
 #include "app/ui/OptionsPages.h"
 #include "app/ui/SettingsFrame.h"
@@ -190,6 +192,11 @@ void TfmMain::Attach(TPravonCore& core)
     InstallPage(TPageId::SettingsLogBook, FLogBook);
     AddOptionsRefresh([logBook = FLogBook] { logBook->ShowOptions(); });
     InstallOptionsPages(*this, core);
+    // The page takes the account tab bar over from the placeholder.
+    FAccountsPage = new TAccountsPage(core, *this);
+    InstallPage(TPageId::Accounts, FAccountsPage);
+    SetPageLeaveGuard(TPageId::Accounts, [this] { return FAccountsPage->Editor().MayLeavePage(); });
+    FShownPage = LeafPage();
 
     TMailPage* mails = FMailPage;
     TCheckHooks& check = Hooks.Check;
@@ -278,21 +285,81 @@ void TfmMain::ShowPage(TPageId id, const QString& controlName)
     QTimer::singleShot(1500, control, [control, sheet] { control->setStyleSheet(sheet); });
 }
 
-void TfmMain::PageChanged()
+TPageId TfmMain::LeafPage() const
 {
-    if (!FCore || !FPages)
-        return;
-    QWidget* current = FPages->currentWidget();
+    QWidget* current = FPages ? FPages->currentWidget() : nullptr;
     if (current == FRulesPages)
         current = FRulesPages->currentWidget();
     else if (current == FSettingsFrame)
         current = FSettingsPages->currentWidget();
     for (const TPageInfo& info : kPages) {
         if (current && current->objectName() == QString::fromLatin1(info.Name))
-            FCore->FHelpTopic = info.HelpTopic;
+            return info.Id;
     }
+    return TPageId::Mails;
+}
+
+void TfmMain::SetPageLeaveGuard(TPageId id, std::function<bool()> mayLeave)
+{
+    for (auto& guard : FLeaveGuards) {
+        if (guard.first == id) {
+            guard.second = std::move(mayLeave);
+            return;
+        }
+    }
+    FLeaveGuards.emplace_back(id, std::move(mayLeave));
+}
+
+bool TfmMain::MayLeavePage()
+{
+    for (const auto& guard : FLeaveGuards) {
+        if (guard.first == FShownPage && guard.second) {
+            // The guard's question pumps events: a copy outlives a guard replaced meanwhile.
+            const std::function<bool()> mayLeave = guard.second;
+            return mayLeave();
+        }
+    }
+    return true;
+}
+
+void TfmMain::PageChanged()
+{
+    if (!FCore || !FPages || FRevertingPage)
+        return;
+    const TPageId next = LeafPage();
+    if (next != FShownPage) {
+        // The tab widgets have switched already; a refused leave switches back.
+        FRevertingPage = true;
+        const TPageId left = FShownPage;
+        const bool leave = MayLeavePage();
+        if (!leave) {
+            const TPageInfo& info = InfoOf(left);
+            if (info.Parent != info.Id) {
+                FPages->setCurrentWidget(Page(info.Parent));
+                (info.Parent == TPageId::Rules ? FRulesPages : FSettingsPages)->setCurrentWidget(Page(left));
+            } else {
+                FPages->setCurrentWidget(Page(left));
+            }
+        }
+        FRevertingPage = false;
+        if (!leave)
+            return;
+        // The question may have switched pages itself: take the page shown now.
+        FShownPage = LeafPage();
+    }
+    FCore->FHelpTopic = InfoOf(FShownPage).HelpTopic;
     if (FPages->currentWidget() == FMailPage)
         FCore->MarkAllSeen();
+}
+
+void TfmMain::ShowFirstStart()
+{
+    if (firstStartOverride) {
+        firstStartOverride();
+        return;
+    }
+    TfmFirstStart dialog(isVisible() ? this : nullptr);
+    dialog.exec();
 }
 
 void TfmMain::ShowHelpTopic(int topic)
@@ -361,6 +428,8 @@ void TfmMain::closeEvent(QCloseEvent* event)
 {
     // Closing the window ends the program; the session tears everything down once the stack has unwound.
     event->ignore();
+    if (!MayLeavePage())
+        return;
     RequestQuit();
 }
 

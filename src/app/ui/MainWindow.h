@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -14,6 +15,7 @@ class QProgressBar;
 class QTabBar;
 class QTabWidget;
 class QDBusConnection;
+class TAccountsPage;
 class TAlertPopup;
 class TDesktopNotifier;
 class TSoundOutput;
@@ -64,6 +66,7 @@ public:
     TDesktopNotifier* Notifier() const { return FNotifier; }
     TLogBookPage* LogBook() const { return FLogBook; }
     TSettingsFrame* SettingsFrame() const { return FSettingsFrame; }
+    TAccountsPage* AccountsPage() const { return FAccountsPage; }
 
     // Replaces the placeholder of a page.
     void InstallPage(TPageId id, QWidget* page);
@@ -72,6 +75,15 @@ public:
     // it: the mouse pointer moves onto it on X11, elsewhere it gets the focus and a short highlight.
     void ShowPage(TPageId id, const QString& controlName = QString());
     static int HelpTopicOf(TPageId id);
+    // The page shown now (a sub-page of "Regeln && Filter" or "Einstellungen" rather than its parent).
+    TPageId CurrentPage() const { return FShownPage; }
+    // A page with unsaved changes asks before it is left: every page switch and closing the window ask
+    // the guard of the page shown; false keeps it.
+    void SetPageLeaveGuard(TPageId id, std::function<bool()> mayLeave);
+    bool MayLeavePage();
+    // "Erster Start" at start-up when no account exists (tests and the screenshot tool replace it).
+    void ShowFirstStart();
+    std::function<void()> firstStartOverride;
     // Opens the help page of a topic (1..15, else the contents) in the browser.
     void ShowHelpTopic(int topic);
     // Replaces the browser call (tests).
@@ -152,10 +164,15 @@ protected:
 private:
     QWidget* MakePlaceholder(const QString& title);
     void PageChanged();
+    TPageId LeafPage() const;
 
     TPravonCore* FCore = nullptr;
     TMailPage* FMailPage = nullptr;
     TLogBookPage* FLogBook = nullptr;
+    TAccountsPage* FAccountsPage = nullptr;
+    std::vector<std::pair<TPageId, std::function<bool()>>> FLeaveGuards;
+    TPageId FShownPage = TPageId::Mails;
+    bool FRevertingPage = false;
     // Top-level of its own: it shows while the window sits in the tray.
     std::unique_ptr<TAlertPopup> FPopup;
     TDesktopNotifier* FNotifier = nullptr;
