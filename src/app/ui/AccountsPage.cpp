@@ -411,10 +411,17 @@ void TAccountsPage::MoveSelectedTab(int step)
 void TAccountsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) {
+    // The window shown again (from the tray, or back after a refused page switch) keeps typed changes.
+    if (!event->spontaneous() && !FEditor.Pending()) {
         RebuildTabs();
         FEditor.ShowSelected();
     }
+}
+
+void TAccountsPage::PageEntered()
+{
+    RebuildTabs();
+    FEditor.ShowSelected();
 }
 
 void TAccountsPage::btnSaveAccountClick()

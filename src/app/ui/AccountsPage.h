@@ -40,6 +40,8 @@ public:
     void btnTestConnectionClick();
     void btnTestMailProgramClick();
     void btnProtectAccountsClick();
+    // The page was switched to: the selected account as it is stored.
+    void PageEntered();
     // Ctrl+Shift+PgUp / PgDn: the selected tab one place to the left (-1) or right (+1).
     void MoveSelectedTab(int step);
 

@@ -30,13 +30,16 @@ QStringList WrapLine(const QString& line, const QFontMetrics& metrics, int width
 {
     QStringList pieces;
     QString rest = line;
-    while (metrics.horizontalAdvance(rest) > width && rest.size() > 1) {
-        int cut = rest.size() - 1;
-        while (cut > 1 && metrics.horizontalAdvance(rest.left(cut)) > width)
-            --cut;
-        const int blank = rest.lastIndexOf(QLatin1Char(' '), cut);
-        if (blank > 0)
-            cut = blank;
+    while (rest.size() > 1 && metrics.horizontalAdvance(rest) > width) {
+        // The longest prefix that fits, found by halving.
+        int fits = 1;
+        int tooLong = rest.size();
+        while (tooLong - fits > 1) {
+            const int middle = (fits + tooLong) / 2;
+            (metrics.horizontalAdvance(rest.left(middle)) <= width ? fits : tooLong) = middle;
+        }
+        const int blank = rest.lastIndexOf(QLatin1Char(' '), fits);
+        const int cut = blank > 0 ? blank : fits;
         pieces.append(rest.left(cut));
         rest = rest.mid(cut).trimmed();
     }

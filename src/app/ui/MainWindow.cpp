@@ -346,6 +346,8 @@ void TfmMain::PageChanged()
             return;
         // The question may have switched pages itself: take the page shown now.
         FShownPage = LeafPage();
+        if (FShownPage == TPageId::Accounts && FAccountsPage)
+            FAccountsPage->PageEntered();
     }
     FCore->FHelpTopic = InfoOf(FShownPage).HelpTopic;
     if (FPages->currentWidget() == FMailPage)

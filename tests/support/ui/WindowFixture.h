@@ -29,6 +29,8 @@ struct TWindowOptions
     bool WaitForRows = true;
     // Answer dialogs from the queue; false: the real dialog opens.
     bool ScriptedDialogs = true;
+    // Runs once the window exists, before the start-up (after the fixture's own preparation).
+    std::function<void(TfmMain&)> prepareWindow;
 };
 
 class TWindowFixture
@@ -43,7 +45,7 @@ public:
         // The shipped defaults, demo messages and help beside the program, not beside the test.
         desktop.ProgramDir = QStringLiteral(PRAVON_BINARY_DIR "/bin/");
         const bool scripted = options.ScriptedDialogs;
-        desktop.prepareWindow = [this, scripted](TfmMain& window) {
+        desktop.prepareWindow = [this, scripted, prepare = options.prepareWindow](TfmMain& window) {
             window.openHelpFile = [this](const QString& file) { helpFiles.push_back(file); };
             if (scripted)
                 window.dialogOverride = [this](const TDialogRequest& request) {
@@ -54,6 +56,8 @@ public:
                     answers.pop_front();
                     return answer;
                 };
+            if (prepare)
+                prepare(window);
         };
         session = std::make_unique<TDesktopSession>(desktop);
         started = session->Start();
