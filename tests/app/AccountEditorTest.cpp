@@ -165,7 +165,7 @@ TEST_F(AccountEditorTest, SaveWritesTheAccountAndCancelReadsItBack)
     EXPECT_TRUE(port.Saw(QStringLiteral("tab: 2 0")));
     TIniFile ini(LiveFile());
     ASSERT_TRUE(ini.Load());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Account_2"), QStringLiteral("Pop3Server")), QStringLiteral("pop.neu.example"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Account_2"), QStringLiteral("Server")), QStringLiteral("pop.neu.example"));
 
     // Changes stored into the account but not saved go back to the file's values.
     editor.Fields.Server = QStringLiteral("pop.falsch.example");
