@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders every page, sub-page, menu and dialog kind of the window on the demo mailbox to PNG files, for
 // review by eye: scripts/screenshots.sh runs it under Xvfb at scale 1 and 2.
+#include "app/AccountProtection.h"
+#include "app/ui/AccountsPage.h"
 #include "app/ui/DesktopSession.h"
 #include "app/ui/MailPage.h"
 #include "app/ui/MainWindow.h"
@@ -206,6 +208,10 @@ int main(int argc, char** argv)
         TKeyboardDialog keyboard(&window);
         keyboard.Execute();
     });
+
+    ShotDialog(QStringLiteral("dialog-erster-start"), [&] { window.ShowFirstStart(); });
+    ShotDialog(QStringLiteral("dialog-kontodaten-schuetzen"),
+               [&] { window.AccountsPage()->chooseProtection(AccountProtection::kBound); });
 
     session.Quit();
     session.Finish();

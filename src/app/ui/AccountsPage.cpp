@@ -368,8 +368,6 @@ void TAccountsPage::RebuildTabs()
 {
     FSyncingTabs = true;
     FWindow.RebuildAccountTabs();
-    for (int i = 0; i < FTabs->count(); ++i)
-        FTabs->setTabToolTip(i, FTabs->tabText(i));
     FSyncingTabs = false;
     SelectTabSilently(FEditor.Selected());
 }

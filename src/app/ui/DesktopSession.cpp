@@ -114,6 +114,9 @@ int TDesktopSession::Start()
         // Nothing to check yet: the first steps, then the window opens where accounts are made.
         FWindow->ShowFirstStart();
         FWindow->ShowPage(TPageId::Accounts);
+        // Ended (a signal, the session's end) while the dialog was open: Exec only does the exit work.
+        if (FQuitting)
+            return kRunning;
     }
     // Comparisons of the account editor start working.
     FWindow->AccountsPage()->Editor().SetReady(true);
@@ -203,8 +206,10 @@ void TDesktopSession::Quit()
         if (FCore->FChecking || FCore->FDeleting)
             PressStop(*FCore);
     }
-    if (FWindow)
+    if (FWindow) {
+        FWindow->CloseFirstStart();
         FWindow->hide();
+    }
     // Leaves every event loop; the exit work runs in Exec once the waits have unwound. Without the
     // session's own loop (tests) the caller runs Finish.
     if (FInExec)
@@ -213,6 +218,10 @@ void TDesktopSession::Quit()
 
 int TDesktopSession::Exec()
 {
+    if (FQuitting) {
+        Finish();
+        return 0;
+    }
     FInExec = true;
     const int rc = QApplication::exec();
     FInExec = false;

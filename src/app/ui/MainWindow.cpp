@@ -361,7 +361,14 @@ void TfmMain::ShowFirstStart()
         return;
     }
     TfmFirstStart dialog(isVisible() ? this : nullptr);
+    FFirstStart = &dialog;
     dialog.exec();
+}
+
+void TfmMain::CloseFirstStart()
+{
+    if (FFirstStart)
+        FFirstStart->reject();
 }
 
 void TfmMain::ShowHelpTopic(int topic)

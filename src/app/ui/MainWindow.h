@@ -4,6 +4,7 @@
 #include "core/UiPort.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@ class QDBusConnection;
 class TAccountsPage;
 class TAlertPopup;
 class TDesktopNotifier;
+class TfmFirstStart;
 class TSoundOutput;
 class TSpeechEngine;
 class TLogBookPage;
@@ -84,6 +86,8 @@ public:
     // "Erster Start" at start-up when no account exists (tests and the screenshot tool replace it).
     void ShowFirstStart();
     std::function<void()> firstStartOverride;
+    // The end was asked for while "Erster Start" is open (before the window is shown): it closes.
+    void CloseFirstStart();
     // Opens the help page of a topic (1..15, else the contents) in the browser.
     void ShowHelpTopic(int topic);
     // Replaces the browser call (tests).
@@ -172,6 +176,7 @@ private:
     TAccountsPage* FAccountsPage = nullptr;
     std::vector<std::pair<TPageId, std::function<bool()>>> FLeaveGuards;
     TPageId FShownPage = TPageId::Mails;
+    QPointer<TfmFirstStart> FFirstStart;
     bool FRevertingPage = false;
     // Top-level of its own: it shows while the window sits in the tray.
     std::unique_ptr<TAlertPopup> FPopup;
