@@ -7,6 +7,7 @@
 #include "app/ui/AccountsPage.h"
 #include "app/ui/FirstStart.h"
 #include "crypto/THVPasswordGenerator.h"
+#include "demo/DemoSetup.h"
 #include "storage/AccountFile.h"
 #include "ui/WindowFixture.h"
 
@@ -409,6 +410,45 @@ TEST(FirstStartPrint, ALongMemoPrintsOnTwoPages)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(QStringLiteral("lang.pdf")));
     EXPECT_GT(PrintMemoText(printer, QStringLiteral("Wort ").repeated(2000), font), 1);
+}
+
+} // namespace
+
+namespace {
+
+// No grid row may point into another account after the list changed under it.
+TEST(AccountsPageOnTheDemo, MovingAndRemovingAccountsRebuildTheMailList)
+{
+    TWindowFixture f;
+    const int rows = f.Rows();
+    ASSERT_GE(rows, 21);
+    f.Window().ShowPage(TPageId::Accounts);
+    TAccountsPage* page = f.Window().AccountsPage();
+    QTabBar* tabs = f.Window().AccountTabs();
+    page->findChild<QPushButton*>(QStringLiteral("btnAddAccount"))->click();
+    page->findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(QStringLiteral("Zweit"));
+    page->findChild<QCheckBox*>(QStringLiteral("cbActive"))->setChecked(false);
+    page->findChild<QPushButton*>(QStringLiteral("btnSaveAccount"))->click();
+    ASSERT_EQ(tabs->count(), 2);
+    f.Core().FErrorMark = 1;
+
+    tabs->moveTab(1, 0);
+    ASSERT_EQ(f.Core().AccountByNumber(2)->AccountName, DemoAccount::Name());
+    EXPECT_EQ(f.Core().FErrorMark, 2);
+    ASSERT_EQ(f.Rows(), rows);
+    for (const TMailListRow& row : f.Grid().Model().Rows()) {
+        EXPECT_EQ(row.AccountPosition, 1);
+        EXPECT_EQ(row.AccountName, DemoAccount::Name());
+    }
+
+    tabs->setCurrentIndex(0);
+    f.answers = {{TDialogResult::Yes, false}};
+    page->findChild<QPushButton*>(QStringLiteral("btnDeleteAccount"))->click();
+    ASSERT_EQ(f.Core().AccountCount(), 1);
+    EXPECT_EQ(f.Core().FErrorMark, 1);
+    ASSERT_EQ(f.Rows(), rows);
+    for (const TMailListRow& row : f.Grid().Model().Rows())
+        EXPECT_EQ(row.AccountPosition, 0);
 }
 
 } // namespace
