@@ -390,8 +390,9 @@ bool TAccountEditor::MayLeavePage()
         return true;
     TDialogRequest request;
     request.Title = QStringLiteral("Halvenstor Pravon");
-    request.Message = QStringLiteral("Sie haben Änderungen an den Kontoeinstellungen vorgenommen.<br><br>Möchten "
-                                     "Sie die Änderungen speichern?");
+    request.Message =
+        QStringLiteral("Sie haben Änderungen an den Kontoeinstellungen vorgenommen.<br><br>Möchten "
+                       "Sie die Änderungen speichern?");
     request.Buttons = DialogButton::Yes | DialogButton::No | DialogButton::Cancel;
     request.Icon = TDialogIcon::Question;
     switch (FCore.Port().ShowDialog(request).Result) {

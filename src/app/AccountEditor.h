@@ -80,11 +80,11 @@ public:
     // What the page does for the editor. Every member may stay empty.
     struct TView
     {
-        std::function<void()> showFields;                  // Fields changed as a whole
-        std::function<void()> refreshState;                // pending flag, enabling, selection
-        std::function<void()> rebuildTabs;                 // account list changed
-        std::function<void()> focusName;                   // after "Konto &hinzufügen"
-        std::function<TProviderChoice()> chooseProvider;   // the predefined-provider dialog
+        std::function<void()> showFields;                // Fields changed as a whole
+        std::function<void()> refreshState;              // pending flag, enabling, selection
+        std::function<void()> rebuildTabs;               // account list changed
+        std::function<void()> focusName;                 // after "Konto &hinzufügen"
+        std::function<TProviderChoice()> chooseProvider; // the predefined-provider dialog
     };
     TView View;
 

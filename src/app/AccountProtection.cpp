@@ -50,7 +50,8 @@ int CurrentChoice(const TPravonCore& core)
         if (QFile::exists(live.FileName()) && live.Load()) {
             const int type = AccountFileFormat::SecurityType(live);
             if (type >= 0)
-                return type == AccountFileFormat::PortablePassword || type == AccountFileFormat::BackupPassword
+                return type == AccountFileFormat::PortablePassword ||
+                               type == AccountFileFormat::BackupPassword
                            ? kMasterPassword
                            : kBound;
         }
@@ -75,9 +76,9 @@ bool ChangeProtection(TPravonCore& core, int choice)
 
     const QString temporary = file.TemporaryFile();
     QFile::remove(temporary);
-    const int type = choice == kMasterPassword ? AccountFileFormat::PortablePassword
-                                               : (portable ? AccountFileFormat::PortablePlain
-                                                           : AccountFileFormat::Protected);
+    const int type = choice == kMasterPassword
+                         ? AccountFileFormat::PortablePassword
+                         : (portable ? AccountFileFormat::PortablePlain : AccountFileFormat::Protected);
     QByteArray key;
     if (!file.ConvertAccountFile(live, temporary, {}, {}, false, type, &key)) {
         QFile::remove(temporary);

@@ -109,9 +109,10 @@ TAccountFileSettings AccountFileSettings(const TPravonCore& core, const TStartup
     TAccountFileSettings settings;
     settings.LiveFile = core.Dirs.DataFile(QStringLiteral("Pravon.acc"));
     // A file made again (after the last account went) keeps the protection the user chose.
-    settings.Mode = core.FSettingsFile ? AccountProtection::ModeFor(AccountProtection::StoredChoice(*core.FSettingsFile),
-                                                                    core.Dirs.IsPortable)
-                                       : TAccountFileMode::Normal;
+    settings.Mode = core.FSettingsFile
+                        ? AccountProtection::ModeFor(AccountProtection::StoredChoice(*core.FSettingsFile),
+                                                     core.Dirs.IsPortable)
+                        : TAccountFileMode::Normal;
     settings.Keys = LoadFixedKeys(core.Dirs.ProgramFile(FixedKeysFileName()));
     settings.Protection.ProgramFileName = core.Dirs.ProgramName;
     if (options.adjustAccountFile)

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The account editor on the real core and a temporary data folder: pending changes, saving, cancelling,
 // adding, removing, moving, the questions, the guard flags and the protection of the account file.
+#include "app/AccountEditor.h"
+
 #include "PrintTo.h"
 #include "RecordingUiPort.h"
 #include "TempDir.h"
-#include "app/AccountEditor.h"
 #include "app/AccountProtection.h"
 #include "app/Startup.h"
 #include "core/PravonCore.h"
@@ -37,8 +38,8 @@ class AccountEditorTest : public ::testing::Test
 protected:
     AccountEditorTest()
     {
-        core.Dirs = Startup::DirectoriesFor(dir.File(QStringLiteral("data")), dir.Path(), QStringLiteral("Pravon"),
-                                            true, nullptr);
+        core.Dirs = Startup::DirectoriesFor(dir.File(QStringLiteral("data")), dir.Path(),
+                                            QStringLiteral("Pravon"), true, nullptr);
         core.FPasswordGenerator = std::make_unique<THVPasswordGenerator>();
         core.FSettingsFile = std::make_unique<TIniFile>(core.Dirs.SettingsFile());
         core.FAccountFile = std::make_unique<TAccountFile>(port, *core.FPasswordGenerator, FileSettings());
@@ -65,7 +66,8 @@ protected:
         settings.Protection.KeyFile = dir.File(QStringLiteral("user.key"));
         settings.Protection.UserId = getuid();
         settings.Protection.ProgramFileName = QStringLiteral("Pravon");
-        settings.Mode = AccountProtection::ModeFor(AccountProtection::StoredChoice(*core.FSettingsFile), false);
+        settings.Mode =
+            AccountProtection::ModeFor(AccountProtection::StoredChoice(*core.FSettingsFile), false);
         return settings;
     }
     QString LiveFile() const { return core.Dirs.DataFile(QStringLiteral("Pravon.acc")); }
@@ -165,7 +167,8 @@ TEST_F(AccountEditorTest, SaveWritesTheAccountAndCancelReadsItBack)
     EXPECT_TRUE(port.Saw(QStringLiteral("tab: 2 0")));
     TIniFile ini(LiveFile());
     ASSERT_TRUE(ini.Load());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Account_2"), QStringLiteral("Server")), QStringLiteral("pop.neu.example"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Account_2"), QStringLiteral("Server")),
+              QStringLiteral("pop.neu.example"));
 
     // Changes stored into the account but not saved go back to the file's values.
     editor.Fields.Server = QStringLiteral("pop.falsch.example");
@@ -209,8 +212,9 @@ TEST_F(AccountEditorTest, AddingWithPendingChangesAsksFirst)
         int accounts;
         bool saved;
     };
-    for (const TRow& row : {TRow{"Ja", TDialogResult::Yes, 4, true}, TRow{"Nein", TDialogResult::No, 4, false},
-                            TRow{"Abbruch", TDialogResult::Cancel, 3, false}}) {
+    for (const TRow& row :
+         {TRow{"Ja", TDialogResult::Yes, 4, true}, TRow{"Nein", TDialogResult::No, 4, false},
+          TRow{"Abbruch", TDialogResult::Cancel, 3, false}}) {
         while (core.AccountCount() > 3)
             core.RemoveAccount(core.AccountCount());
         editor.ShowAccount(1);
@@ -220,10 +224,11 @@ TEST_F(AccountEditorTest, AddingWithPendingChangesAsksFirst)
         port.answers = {{row.answer, false}};
         editor.AddAccount();
         ASSERT_EQ(port.dialogs.size(), 1u) << row.name;
-        EXPECT_EQ(port.dialogs[0].Message,
-                  QStringLiteral("<b>Zugangsdaten geändert</b><br><br>Möchten Sie die Änderungen speichern?"));
-        EXPECT_EQ(port.dialogs[0].Captions, (QStringList{QStringLiteral("Ja"), QStringLiteral("Nein"), QString(),
-                                                         QStringLiteral("Abbruch")}));
+        EXPECT_EQ(
+            port.dialogs[0].Message,
+            QStringLiteral("<b>Zugangsdaten geändert</b><br><br>Möchten Sie die Änderungen speichern?"));
+        EXPECT_EQ(port.dialogs[0].Captions, (QStringList{QStringLiteral("Ja"), QStringLiteral("Nein"),
+                                                         QString(), QStringLiteral("Abbruch")}));
         EXPECT_EQ(core.AccountCount(), row.accounts) << row.name;
         EXPECT_EQ(core.AccountByNumber(1)->AccountName, QLatin1String(row.saved ? "A2" : "A")) << row.name;
         EXPECT_EQ(NamesInFile().value(0), QLatin1String(row.saved ? "A2:pw-A" : "A:pw-A")) << row.name;
@@ -368,13 +373,15 @@ TEST_F(AccountEditorTest, LeavingThePageAsksOnlyWithChanges)
         editor.FieldsEdited();
         port.answers = {{answer, false}};
         EXPECT_EQ(editor.MayLeavePage(), answer != TDialogResult::Cancel);
-        EXPECT_EQ(port.dialogs.back().Message,
-                  QStringLiteral("Sie haben Änderungen an den Kontoeinstellungen vorgenommen.<br><br>Möchten Sie "
-                                 "die Änderungen speichern?"));
+        EXPECT_EQ(
+            port.dialogs.back().Message,
+            QStringLiteral("Sie haben Änderungen an den Kontoeinstellungen vorgenommen.<br><br>Möchten Sie "
+                           "die Änderungen speichern?"));
         EXPECT_EQ(port.dialogs.back().Buttons, DialogButton::Yes | DialogButton::No | DialogButton::Cancel);
         // "No" keeps the typed text in the fields; only "Yes" saves it.
         EXPECT_EQ(editor.Fields.Login, QStringLiteral("neu"));
-        EXPECT_EQ(core.AccountByNumber(2)->Login, QLatin1String(answer == TDialogResult::Yes ? "neu" : "user-B"));
+        EXPECT_EQ(core.AccountByNumber(2)->Login,
+                  QLatin1String(answer == TDialogResult::Yes ? "neu" : "user-B"));
     }
 }
 
@@ -415,7 +422,8 @@ TEST_F(AccountEditorTest, MasterPasswordChangeConvertsTheLiveFileAndIsKept)
     EXPECT_FALSE(QFile::exists(core.FAccountFile->TemporaryFile()));
     // A restart with the password shows the same accounts.
     EXPECT_EQ(NamesInFile({QStringLiteral("Neu-Geheim-1")}), kABC);
-    EXPECT_TRUE(NamesInFile({QStringLiteral("falsch"), QStringLiteral("falsch"), QStringLiteral("falsch")}).isEmpty());
+    EXPECT_TRUE(NamesInFile({QStringLiteral("falsch"), QStringLiteral("falsch"), QStringLiteral("falsch")})
+                    .isEmpty());
 
     // An account saved afterwards is written under the new key.
     editor.ShowAccount(3);

@@ -7,11 +7,11 @@
 #include "app/ui/MailPage.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TrayIcon.h"
-#include "integration/ui/AlertPopup.h"
 #include "core/PravonCore.h"
 #include "crypto/PasswordPrompt.h"
 #include "crypto/ui/KeyboardEntryDlg.h"
 #include "crypto/ui/NewPasswordDlg.h"
+#include "integration/ui/AlertPopup.h"
 #include "mailview/ui/MailGrid.h"
 
 #include <QApplication>

@@ -36,10 +36,19 @@
 
 namespace {
 
-// The colours offered, in the order of the program's colour list.
-const char* const kColorNames[] = {"clBlack", "clMaroon", "clGreen",  "clOlive",   "clNavy", "clPurple",
-                                   "clTeal",  "clGray",   "clSilver", "clRed",     "clLime", "clYellow",
-                                   "clBlue",  "clFuchsia", "clAqua",  "clWhite"};
+// The colours offered, in the order of the program's colour list, with their German names.
+const struct
+{
+    const char* Text;
+    const char* Caption;
+} kColors[] = {{"clBlack", "Schwarz"},   {"clMaroon", "Kastanienbraun"},
+               {"clGreen", "Grün"},      {"clOlive", "Oliv"},
+               {"clNavy", "Marineblau"}, {"clPurple", "Purpur"},
+               {"clTeal", "Blaugrün"},   {"clGray", "Grau"},
+               {"clSilver", "Silber"},   {"clRed", "Rot"},
+               {"clLime", "Hellgrün"},   {"clYellow", "Gelb"},
+               {"clBlue", "Blau"},       {"clFuchsia", "Fuchsia"},
+               {"clAqua", "Aquamarin"},  {"clWhite", "Weiß"}};
 
 QColor ToQColor(uint32_t value)
 {
@@ -68,7 +77,8 @@ template <typename T> T* Named(T* widget, const QString& name, const QString& ac
     return widget;
 }
 
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {})
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
+                        const QString& hint = {})
 {
     auto* button = Named(new QPushButton(caption, parent), name, hint.isEmpty() ? Plain(caption) : hint);
     button->setToolTip(hint);
@@ -139,14 +149,16 @@ void TAccountsPage::BuildControls()
     auto* grid = new QGridLayout(box);
     layout->addWidget(box);
 
-    FName = Named(new QLineEdit(box), QStringLiteral("edtName"), QStringLiteral("Bezeichnung für das Postfach"));
-    FActive = Named(new QCheckBox(QStringLiteral("Aktiv"), box), QStringLiteral("cbActive"), QStringLiteral("Aktiv"));
+    FName =
+        Named(new QLineEdit(box), QStringLiteral("edtName"), QStringLiteral("Bezeichnung für das Postfach"));
+    FActive = Named(new QCheckBox(QStringLiteral("Aktiv"), box), QStringLiteral("cbActive"),
+                    QStringLiteral("Aktiv"));
     FColor = Named(new QComboBox(box), QStringLiteral("clrAccount"), QStringLiteral("Farbcode"));
-    for (const char* name : kColorNames) {
+    for (const auto& color : kColors) {
         uint32_t value = 0;
-        ColorText::TextToColor(QString::fromLatin1(name), &value);
-        const QString text = QString::fromLatin1(name);
-        FColor->addItem(Swatch(value), text.mid(2), text);
+        const QString text = QString::fromLatin1(color.Text);
+        ColorText::TextToColor(text, &value);
+        FColor->addItem(Swatch(value), QString::fromUtf8(color.Caption), text);
     }
     grid->addWidget(Buddy(box, QStringLiteral("&Bezeichnung für das Postfach"), FName), 0, 0);
     grid->addWidget(FName, 0, 1, 1, 3);
@@ -184,9 +196,8 @@ void TAccountsPage::BuildControls()
     FShowPassword = MakeToolButton(box, QStringLiteral("btnShowPassword"), QStringLiteral("*"),
                                    QStringLiteral("Passwort anzeigen"));
     FShowPassword->setCheckable(true);
-    connect(FShowPassword, &QToolButton::toggled, this, [this](bool plain) {
-        FPassword->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);
-    });
+    connect(FShowPassword, &QToolButton::toggled, this,
+            [this](bool plain) { FPassword->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password); });
     grid->addWidget(Buddy(box, QStringLiteral("Benutzer&name"), FLogin), 3, 0);
     grid->addWidget(FLogin, 3, 1);
     grid->addWidget(Buddy(box, QStringLiteral("Pass&wort"), FPassword), 3, 2);
@@ -197,27 +208,31 @@ void TAccountsPage::BuildControls()
     FIntervalRow->setObjectName(QStringLiteral("pnlAccountInterval"));
     auto* intervalLayout = new QHBoxLayout(FIntervalRow);
     intervalLayout->setContentsMargins(0, 0, 0, 0);
-    FInterval = Named(new QSpinBox(FIntervalRow), QStringLiteral("edtAccountInterval"), QStringLiteral("Prüfintervall"));
+    FInterval = Named(new QSpinBox(FIntervalRow), QStringLiteral("edtAccountInterval"),
+                      QStringLiteral("Prüfintervall"));
     FInterval->setRange(0, 999);
     QPushButton* never = MakeButton(FIntervalRow, QStringLiteral("btnNever"), QStringLiteral("&Nie"),
                                     QStringLiteral("Nie automatisch prüfen"));
     connect(never, &QPushButton::clicked, this, [this] { FInterval->setValue(0); });
     intervalLayout->addWidget(new QLabel(QStringLiteral("Alle"), FIntervalRow));
     intervalLayout->addWidget(FInterval);
-    intervalLayout->addWidget(new QLabel(QStringLiteral("Minuten auf neue Nachrichten prüfen"), FIntervalRow));
+    intervalLayout->addWidget(
+        new QLabel(QStringLiteral("Minuten auf neue Nachrichten prüfen"), FIntervalRow));
     intervalLayout->addWidget(never);
     intervalLayout->addStretch(1);
     FIntervalLabel = Buddy(box, QStringLiteral("Prüf&intervall"), FInterval);
     grid->addWidget(FIntervalLabel, 4, 0);
     grid->addWidget(FIntervalRow, 4, 1, 1, 6);
 
-    FMailProgram = Named(new QLineEdit(box), QStringLiteral("edtAccountProgramm"), QStringLiteral("E-Mail Programm"));
+    FMailProgram =
+        Named(new QLineEdit(box), QStringLiteral("edtAccountProgramm"), QStringLiteral("E-Mail Programm"));
     FMailProgram->setPlaceholderText(AccountEditorText::MailProgramPlaceholder());
     FMailIcon = new QLabel(box);
     FMailIcon->setObjectName(QStringLiteral("imgMailProgram"));
     FMailIcon->setFixedSize(20, 20);
-    QToolButton* chooseProgram = MakeToolButton(box, QStringLiteral("btnChooseMailProgram"), QStringLiteral("..."),
-                                                QStringLiteral("E-Mail Programm auswählen"));
+    QToolButton* chooseProgram =
+        MakeToolButton(box, QStringLiteral("btnChooseMailProgram"), QStringLiteral("..."),
+                       QStringLiteral("E-Mail Programm auswählen"));
     connect(chooseProgram, &QToolButton::clicked, this, [this] { ChooseMailProgram(); });
     QPushButton* testProgram = MakeButton(box, QStringLiteral("btnTestMailProgram"), QStringLiteral("Testen"),
                                           QStringLiteral("E-Mail Programm starten"));
@@ -245,16 +260,17 @@ void TAccountsPage::BuildControls()
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    FEditorControls = {FName,        FActive,      FColor,     FServer,       FPort,     testServer,
-                       FSsl,         FAuth,        FLogin,     FPassword,     FShowPassword, FInterval,
-                       never,        FMailProgram, chooseProgram, testProgram, FSound,    chooseSound,
-                       testSound};
+    FEditorControls = {FName,         FActive,   FColor,      FServer,      FPort,
+                       testServer,    FSsl,      FAuth,       FLogin,       FPassword,
+                       FShowPassword, FInterval, never,       FMailProgram, chooseProgram,
+                       testProgram,   FSound,    chooseSound, testSound};
 
     auto* buttons = new QHBoxLayout;
     FAdd = MakeButton(this, QStringLiteral("btnAddAccount"), QStringLiteral("Konto &hinzufügen"));
     FDelete = MakeButton(this, QStringLiteral("btnDeleteAccount"), QStringLiteral("Konto &entfernen"));
-    FProtect = MakeButton(this, QStringLiteral("btnProtectAccounts"), QStringLiteral("Kontodaten schützen..."),
-                          QStringLiteral("Schutz der Kontodaten: Benutzerkonto oder Masterpasswort"));
+    FProtect =
+        MakeButton(this, QStringLiteral("btnProtectAccounts"), QStringLiteral("Kontodaten schützen..."),
+                   QStringLiteral("Schutz der Kontodaten: Benutzerkonto oder Masterpasswort"));
     FSave = MakeButton(this, QStringLiteral("btnSaveAccount"), QStringLiteral("Speichern"));
     FCancel = MakeButton(this, QStringLiteral("btnCancelAccount"), QStringLiteral("Abbruch"));
     connect(FAdd, &QPushButton::clicked, this, [this] { btnAddAccountClick(); });
@@ -269,9 +285,10 @@ void TAccountsPage::BuildControls()
     buttons->addWidget(FSave);
     buttons->addWidget(FCancel);
     layout->addLayout(buttons);
-    FLockNote = new QLabel(QStringLiteral("Während einer Prüfung oder Löschung können Konten weder entfernt noch "
-                                          "verschoben werden."),
-                           this);
+    FLockNote =
+        new QLabel(QStringLiteral("Während einer Prüfung oder Löschung können Konten weder entfernt noch "
+                                  "verschoben werden."),
+                   this);
     FLockNote->setObjectName(QStringLiteral("lblAccountsLocked"));
     FLockNote->setStyleSheet(QStringLiteral("color: #800000;"));
     FLockNote->setVisible(false);
@@ -493,8 +510,8 @@ void TAccountsPage::ChooseSound()
     QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = FCore.Dirs.SoundDir;
-    const QString chosen = chooseFile(QStringLiteral("Sounddatei auswählen"), folder,
-                                      QStringLiteral("Sounddatei (*.wav)"));
+    const QString chosen =
+        chooseFile(QStringLiteral("Sounddatei auswählen"), folder, QStringLiteral("Sounddatei (*.wav)"));
     if (!chosen.isEmpty())
         FSound->setText(chosen);
 }
@@ -511,13 +528,15 @@ int TAccountsPage::RunProtectionDialog(int current)
     dialog.setObjectName(QStringLiteral("fmProtectAccounts"));
     dialog.setWindowTitle(QStringLiteral("Kontodaten schützen"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* text = new QLabel(QStringLiteral("Wie sollen die Zugangsdaten der Konten geschützt werden?"), &dialog);
+    auto* text =
+        new QLabel(QStringLiteral("Wie sollen die Zugangsdaten der Konten geschützt werden?"), &dialog);
     auto* bound = Named(new QRadioButton(QStringLiteral("an dieses &Benutzerkonto gebunden"), &dialog),
                         QStringLiteral("rbBound"), QStringLiteral("an dieses Benutzerkonto gebunden"));
     auto* master = Named(new QRadioButton(QStringLiteral("mit &Masterpasswort"), &dialog),
                          QStringLiteral("rbMasterPassword"), QStringLiteral("mit Masterpasswort"));
     auto* note = new QLabel(
-        QStringLiteral("Ist das Masterpasswort bereits gewählt, wird ein neues Masterpasswort festgelegt."), &dialog);
+        QStringLiteral("Ist das Masterpasswort bereits gewählt, wird ein neues Masterpasswort festgelegt."),
+        &dialog);
     note->setWordWrap(true);
     (current == AccountProtection::kMasterPassword ? master : bound)->setChecked(true);
     auto* box = new QDialogButtonBox(&dialog);

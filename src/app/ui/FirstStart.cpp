@@ -57,9 +57,12 @@ QString TfmFirstStart::FirstStepsText()
         "1. Wechseln Sie auf die Seite \"E-Mail Konten\" (sie ist nach diesem Fenster geöffnet).\n"
         "2. Klicken Sie auf \"Konto hinzufügen\". Ein neues Konto \"Unbenannt\" erscheint.\n"
         "3. Tragen Sie eine Bezeichnung für das Postfach ein, zum Beispiel \"Privat\".\n"
-        "4. Tragen Sie den Posteingangsserver (POP3) ein, zum Beispiel \"pop.example.org\". Die Angabe finden "
-        "Sie in den Unterlagen Ihres E-Mail Anbieters oder in den Kontoeinstellungen Ihres E-Mail Programms.\n"
-        "5. Wählen Sie die Verschlüsselung: \"SSL/TLS\" (Port 995) oder \"STARTTLS\" (Port 110). Lassen Sie den "
+        "4. Tragen Sie den Posteingangsserver (POP3) ein, zum Beispiel \"pop.example.org\". Die Angabe "
+        "finden "
+        "Sie in den Unterlagen Ihres E-Mail Anbieters oder in den Kontoeinstellungen Ihres E-Mail "
+        "Programms.\n"
+        "5. Wählen Sie die Verschlüsselung: \"SSL/TLS\" (Port 995) oder \"STARTTLS\" (Port 110). Lassen Sie "
+        "den "
         "Port auf \"Auto\", wenn Ihr Anbieter nichts anderes angibt.\n"
         "6. Tragen Sie Benutzername und Passwort des Postfachs ein.\n"
         "7. Klicken Sie neben dem Server auf \"Testen\". Pravon meldet, ob die Verbindung hergestellt werden "
@@ -73,7 +76,8 @@ QString TfmFirstStart::FirstStepsText()
         "Passwort tragen Sie danach auf der Seite \"E-Mail Konten\" ein.\n"
         "\n"
         "Pravon löscht nichts von selbst: eine Prüfung liest nur die Kopfzeilen und die ersten Zeilen der "
-        "Nachrichten. Erst wenn Sie Nachrichten markieren und löschen (oder das automatische Löschen von Spam "
+        "Nachrichten. Erst wenn Sie Nachrichten markieren und löschen (oder das automatische Löschen von "
+        "Spam "
         "einschalten), werden sie vom Server entfernt.");
 }
 
@@ -84,21 +88,24 @@ TfmFirstStart::TfmFirstStart(QWidget* parent) : QDialog(parent)
     setAccessibleName(QStringLiteral("Erster Start"));
     resize(560, 560);
     auto* layout = new QVBoxLayout(this);
-    auto* heading = HtmlLabel(this, QStringLiteral("lblHeading"),
-                              QStringLiteral("<b style=\"font-size:14pt\">Sie starten Halvenstor Pravon zum ersten "
-                                             "Mal</b>"));
-    auto* none = HtmlLabel(this, QStringLiteral("htmlNoAccounts"),
-                           QStringLiteral("<p align=\"center\" style=\"font-size:12pt\"><b>Es wurden noch keine "
-                                          "Konten angelegt</b></p>"));
+    auto* heading =
+        HtmlLabel(this, QStringLiteral("lblHeading"),
+                  QStringLiteral("<b style=\"font-size:14pt\">Sie starten Halvenstor Pravon zum ersten "
+                                 "Mal</b>"));
+    auto* none =
+        HtmlLabel(this, QStringLiteral("htmlNoAccounts"),
+                  QStringLiteral("<p align=\"center\" style=\"font-size:12pt\"><b>Es wurden noch keine "
+                                 "Konten angelegt</b></p>"));
     // Only Thunderbird runs here: the other programs the import knows exist only on another system.
     auto* info = HtmlLabel(
         this, QStringLiteral("htmlFirstSteps"),
-        QStringLiteral("<b>Um mit Halvenstor arbeiten zu können, müssen Sie die Daten für Ihre E-Mail Postfächer "
-                       "eingeben.</b><br><br>Falls Sie <u>Thunderbird</u> nutzen, können Sie die meisten "
-                       "Informationen über Ihre E-Mail Postfächer importieren. Sie müssen auf jeden Fall das zum "
-                       "jeweiligen Postfach gehörende Passwort eintragen.<br><br>In der Online Hilfe (<i>Aufruf "
-                       "über F1 Taste</i>) finden Sie im Kapitel <b>Erste Schritte</b> eine genaue Anleitung für "
-                       "die Einrichtung von Pravon."));
+        QStringLiteral(
+            "<b>Um mit Halvenstor arbeiten zu können, müssen Sie die Daten für Ihre E-Mail Postfächer "
+            "eingeben.</b><br><br>Falls Sie <u>Thunderbird</u> nutzen, können Sie die meisten "
+            "Informationen über Ihre E-Mail Postfächer importieren. Sie müssen auf jeden Fall das zum "
+            "jeweiligen Postfach gehörende Passwort eintragen.<br><br>In der Online Hilfe (<i>Aufruf "
+            "über F1 Taste</i>) finden Sie im Kapitel <b>Erste Schritte</b> eine genaue Anleitung für "
+            "die Einrichtung von Pravon."));
     FMemo = new QPlainTextEdit(this);
     FMemo->setObjectName(QStringLiteral("memFirstSteps"));
     FMemo->setAccessibleName(QStringLiteral("Erste Schritte"));

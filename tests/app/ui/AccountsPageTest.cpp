@@ -2,9 +2,10 @@
 // The page "E-Mail Konten" in the real window on a temporary data folder: typing, tabs dragged and moved
 // by key, the questions, the guard flags, the server test against dovecot, the mail client test, and the
 // first-start dialog with its printout.
+#include "app/ui/AccountsPage.h"
+
 #include "Dovecot.h"
 #include "RecordingUiPort.h"
-#include "app/ui/AccountsPage.h"
 #include "app/ui/FirstStart.h"
 #include "crypto/THVPasswordGenerator.h"
 #include "demo/DemoSetup.h"
@@ -127,7 +128,8 @@ TEST_F(AccountsPage, TypingAndDeletingACharacterLeavesNothingToSave)
     auto* program = Find<QLineEdit>(QStringLiteral("edtAccountProgramm"));
     EXPECT_TRUE(program->text().isEmpty());
     EXPECT_EQ(program->placeholderText(), QStringLiteral("[Standard Mail Programm]"));
-    EXPECT_EQ(Find<QLineEdit>(QStringLiteral("edtSound"))->placeholderText(), QStringLiteral("[Standard Sounddatei]"));
+    EXPECT_EQ(Find<QLineEdit>(QStringLiteral("edtSound"))->placeholderText(),
+              QStringLiteral("[Standard Sounddatei]"));
     EXPECT_FALSE(Enabled(QStringLiteral("btnSaveAccount")));
     EXPECT_FALSE(Enabled(QStringLiteral("btnCancelAccount")));
     EXPECT_TRUE(Enabled(QStringLiteral("btnDeleteAccount")));
@@ -141,7 +143,8 @@ TEST_F(AccountsPage, TypingAndDeletingACharacterLeavesNothingToSave)
     EXPECT_FALSE(Enabled(QStringLiteral("btnSaveAccount")));
 
     // A text set by a screen reader counts as typed.
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Find<QLineEdit>(QStringLiteral("edtServer")));
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(Find<QLineEdit>(QStringLiteral("edtServer")));
     ASSERT_NE(accessible, nullptr);
     accessible->setText(QAccessible::Value, QStringLiteral("pop.neu.example"));
     EXPECT_TRUE(Enabled(QStringLiteral("btnSaveAccount")));
@@ -162,7 +165,8 @@ TEST_F(AccountsPage, TypingAndDeletingACharacterLeavesNothingToSave)
     // A colour text that cannot be read shows grey and is no change.
     f->Core().AccountByNumber(3)->Color = QStringLiteral("keine Farbe");
     tabs->setCurrentIndex(2);
-    EXPECT_EQ(Find<QComboBox>(QStringLiteral("clrAccount"))->currentData().toString(), QStringLiteral("clGray"));
+    EXPECT_EQ(Find<QComboBox>(QStringLiteral("clrAccount"))->currentData().toString(),
+              QStringLiteral("clGray"));
     EXPECT_FALSE(Enabled(QStringLiteral("btnSaveAccount")));
 }
 
@@ -226,15 +230,17 @@ TEST_F(AccountsPage, QuestionsOnSwitchingTabsLeavingThePageAndClosing)
     pages->setCurrentIndex(0);
     EXPECT_EQ(f->Window().CurrentPage(), TPageId::Accounts);
     EXPECT_EQ(pages->currentWidget(), page);
-    EXPECT_EQ(f->dialogs.back().Message,
-              QStringLiteral("Sie haben Änderungen an den Kontoeinstellungen vorgenommen.<br><br>Möchten Sie die "
-                             "Änderungen speichern?"));
+    EXPECT_EQ(
+        f->dialogs.back().Message,
+        QStringLiteral("Sie haben Änderungen an den Kontoeinstellungen vorgenommen.<br><br>Möchten Sie die "
+                       "Änderungen speichern?"));
 
     // Closing the window asks the same; "Abbruch" keeps the program running.
     f->answers = {{TDialogResult::Cancel, false}};
     const size_t asked = f->dialogs.size();
     f->Window().close();
-    EXPECT_TRUE(f->Window().isVisible()) << int(f->Window().CurrentPage()) << " " << f->dialogs.size() - asked;
+    EXPECT_TRUE(f->Window().isVisible())
+        << int(f->Window().CurrentPage()) << " " << f->dialogs.size() - asked;
 
     f->answers = {{TDialogResult::No, false}};
     f->Window().ShowMails();
@@ -293,7 +299,8 @@ TEST_F(AccountsPage, ServerTestUsesTheUnsavedFieldsAgainstDovecot)
     password->setText(TDovecot::Password());
     test->click();
     ASSERT_EQ(f->dialogs.size(), 1u);
-    EXPECT_TRUE(f->dialogs[0].Message.startsWith(QStringLiteral("<b>Die Verbindung konnte hergestellt werden!</b>")))
+    EXPECT_TRUE(
+        f->dialogs[0].Message.startsWith(QStringLiteral("<b>Die Verbindung konnte hergestellt werden!</b>")))
         << f->dialogs[0].Message.toStdString();
 
     password->setText(QStringLiteral("falsch"));
@@ -306,7 +313,8 @@ TEST_F(AccountsPage, ServerTestUsesTheUnsavedFieldsAgainstDovecot)
     port->setCurrentText(QStringLiteral("abc"));
     f->answers = {{TDialogResult::No, false}};
     test->click();
-    EXPECT_TRUE(f->dialogs.back().Message.contains(QStringLiteral("Aufgrund Ihrer Auswahl wurde der Port geändert!")));
+    EXPECT_TRUE(f->dialogs.back().Message.contains(
+        QStringLiteral("Aufgrund Ihrer Auswahl wurde der Port geändert!")));
     EXPECT_EQ(port->currentText(), QStringLiteral("110"));
     // Nothing was saved by the tests.
     EXPECT_EQ(f->Core().AccountByNumber(1)->Pop3Server, QStringLiteral("pop.example.org"));
@@ -348,10 +356,12 @@ TEST_F(AccountsPage, MailClientTestStartsTheProgramOfTheAccountOrTheDefault)
     EXPECT_EQ(Find<QLineEdit>(QStringLiteral("edtAccountProgramm"))->text(), script);
     Find<QPushButton>(QStringLiteral("btnSaveAccount"))->click();
     Find<QPushButton>(QStringLiteral("btnTestMailProgram"))->click();
-    EXPECT_TRUE(TWindowFixture::WaitFor([&] {
-        QFile out(marker);
-        return out.open(QIODevice::ReadOnly) && out.readAll().trimmed().isEmpty();
-    }, 10000));
+    EXPECT_TRUE(TWindowFixture::WaitFor(
+        [&] {
+            QFile out(marker);
+            return out.open(QIODevice::ReadOnly) && out.readAll().trimmed().isEmpty();
+        },
+        10000));
 }
 
 TEST_F(AccountsPage, FirstStartOnlyWithoutAccountsAndTheWindowOpensOnTheAccountsPage)
@@ -371,8 +381,9 @@ TEST_F(AccountsPage, FirstStartOnlyWithoutAccountsAndTheWindowOpensOnTheAccounts
         ASSERT_NE(dialog, nullptr);
         seen = true;
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Erster Start"));
-        EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("htmlFirstSteps"))->text().contains(
-            QStringLiteral("<u>Thunderbird</u>")));
+        EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("htmlFirstSteps"))
+                        ->text()
+                        .contains(QStringLiteral("<u>Thunderbird</u>")));
         EXPECT_FALSE(dialog->Memo()->toPlainText().isEmpty());
         dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     });
@@ -403,7 +414,8 @@ TEST(FirstStartPrint, ALongMemoPrintsOnTwoPages)
         QFile file(pdf);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString content = QString::fromLatin1(file.readAll());
-        EXPECT_EQ(content.count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b(?!s)"))), row.pages) << row.lines;
+        EXPECT_EQ(content.count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b(?!s)"))), row.pages)
+            << row.lines;
     }
     // A line wider than the paper wraps instead of running off the page.
     QPrinter printer(QPrinter::HighResolution);
