@@ -270,9 +270,11 @@ void TfmMain::ShowPage(TPageId id, const QString& controlName)
     } else {
         FPages->setCurrentWidget(page);
     }
+    // The page shown may have refused to be left.
+    const TPageInfo& shown = InfoOf(FShownPage);
     if (FCore)
-        FCore->FHelpTopic = info.HelpTopic;
-    if (controlName.isEmpty())
+        FCore->FHelpTopic = shown.HelpTopic;
+    if (controlName.isEmpty() || (shown.Id != id && shown.Parent != id))
         return;
     QWidget* control = page->findChild<QWidget*>(controlName);
     if (!control)
