@@ -4,6 +4,8 @@
 #include "app/AccountProtection.h"
 #include "app/ui/MainWindow.h"
 #include "core/PravonCore.h"
+#include "core/ui/Controls.h"
+#include "integration/ui/NotificationOptions.h"
 #include "mailview/MailClient.h"
 #include "model/ColorText.h"
 #include "platform/CommandLine.h"
@@ -65,24 +67,11 @@ QIcon Swatch(uint32_t value)
     return QIcon(pixmap);
 }
 
-QString Plain(QString caption)
-{
-    return caption.remove(QLatin1Char('&'));
-}
-
 template <typename T> T* Named(T* widget, const QString& name, const QString& accessible)
 {
     widget->setObjectName(name);
     widget->setAccessibleName(accessible);
     return widget;
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
-                        const QString& hint = {})
-{
-    auto* button = Named(new QPushButton(caption, parent), name, hint.isEmpty() ? Plain(caption) : hint);
-    button->setToolTip(hint);
-    return button;
 }
 
 QToolButton* MakeToolButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint)
@@ -245,25 +234,23 @@ void TAccountsPage::BuildControls()
     grid->addWidget(chooseProgram, 5, 5);
     grid->addWidget(testProgram, 5, 6);
 
-    FSound = Named(new QLineEdit(box), QStringLiteral("edtSound"), QStringLiteral("Sounddatei"));
-    FSound->setPlaceholderText(AccountEditorText::SoundPlaceholder());
-    QToolButton* chooseSound = MakeToolButton(box, QStringLiteral("btnChooseSound"), QStringLiteral("..."),
-                                              QStringLiteral("Sounddatei auswählen"));
-    connect(chooseSound, &QToolButton::clicked, this, [this] { ChooseSound(); });
-    QPushButton* testSound = MakeButton(box, QStringLiteral("btnTestSound"), QStringLiteral("Test"),
-                                        QStringLiteral("Sounddatei abspielen"));
-    connect(testSound, &QPushButton::clicked, this, [this] { TestSound(); });
+    // The sound field of the options: "..." starts in the program's sounds, an empty field plays the default.
+    auto* soundField = new TSoundField(QStringLiteral("edtSound"), QStringLiteral("Sounddatei"), true, FWindow, box);
+    soundField->SoundDir = FCore.Dirs.SoundDir;
+    soundField->defaultSound = [this] { return FCore.Options.Sound; };
+    soundField->chooseFile = [this](const QString& title, const QString& folder, const QString& filter) {
+        return chooseFile(title, folder, filter);
+    };
+    FSound = soundField->Edit();
     grid->addWidget(Buddy(box, QStringLiteral("S&ounddatei"), FSound), 6, 0);
-    grid->addWidget(FSound, 6, 1, 1, 4);
-    grid->addWidget(chooseSound, 6, 5);
-    grid->addWidget(testSound, 6, 6);
+    grid->addWidget(soundField, 6, 1, 1, 6);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
     FEditorControls = {FName,         FActive,   FColor,      FServer,      FPort,
                        testServer,    FSsl,      FAuth,       FLogin,       FPassword,
                        FShowPassword, FInterval, never,       FMailProgram, chooseProgram,
-                       testProgram,   FSound,    chooseSound, testSound};
+                       testProgram,   soundField};
 
     auto* buttons = new QHBoxLayout;
     FAdd = MakeButton(this, QStringLiteral("btnAddAccount"), QStringLiteral("Konto &hinzufügen"));
@@ -502,24 +489,6 @@ void TAccountsPage::ChooseMailProgram()
         chooseFile(QStringLiteral("E-Mailprogramm festlegen"), folder, QStringLiteral("Anwendungen (*)"));
     if (!chosen.isEmpty())
         FMailProgram->setText(QDir::toNativeSeparators(chosen));
-}
-
-void TAccountsPage::ChooseSound()
-{
-    const QString current = FSound->text();
-    QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = FCore.Dirs.SoundDir;
-    const QString chosen =
-        chooseFile(QStringLiteral("Sounddatei auswählen"), folder, QStringLiteral("Sounddatei (*.wav)"));
-    if (!chosen.isEmpty())
-        FSound->setText(chosen);
-}
-
-void TAccountsPage::TestSound()
-{
-    const QString file = WithoutPlaceholders(FEditor.Fields).Sound.trimmed();
-    FWindow.PlaySoundFile(file.isEmpty() ? FCore.Options.Sound : file);
 }
 
 int TAccountsPage::RunProtectionDialog(int current)

@@ -59,8 +59,6 @@ private:
     void TabMoved(int from, int to);
     void ShowMailProgramIcon();
     void ChooseMailProgram();
-    void ChooseSound();
-    void TestSound();
     int RunProtectionDialog(int current);
 
     TPravonCore& FCore;

@@ -144,8 +144,6 @@ public:
     std::function<bool(const QString& title, const QString& text, TBalloonIcon icon, int msecs)> showTrayBalloon;
     // Replaces the open-file dialogs of the option pages (tests): the chosen file or an empty text.
     std::function<QString(const QString& title, const QString& folder, const QString& filter)> chooseFile;
-    // "Test" beside the default mail client: starts the mail client of an account (-1: the default).
-    std::function<void(int accountPosition)> startMailClient;
     // Replaces the real dialog (the screenshot tool and tests may still click the real one instead).
     std::function<TDialogAnswer(const TDialogRequest&)> dialogOverride;
 

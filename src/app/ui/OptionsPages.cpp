@@ -7,7 +7,9 @@
 #include "classify/ui/ExternalSourcesPage.h"
 #include "classify/ui/FriendFoePage.h"
 #include "core/PravonCore.h"
+#include "core/ui/Controls.h"
 #include "integration/ui/NotificationOptions.h"
+#include "mailview/MailClient.h"
 #include "retrieval/CheckTimers.h"
 #include "storage/OptionsTable.h"
 
@@ -31,12 +33,6 @@
 
 namespace {
 
-// Check box captions show plain text; their accessible name is the hint, else the caption.
-QString Plain(QString caption)
-{
-    return caption.remove(QLatin1Char('&'));
-}
-
 TOptionRange RangeOf(int TOptions::*field)
 {
     TOptions probe;
@@ -46,24 +42,6 @@ TOptionRange RangeOf(int TOptions::*field)
             return *entry.Range;
     }
     return TOptionRange{0, INT_MAX, {}};
-}
-
-QPushButton* Button(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {})
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    if (!hint.isEmpty())
-        button->setToolTip(hint);
-    button->setAccessibleName(hint.isEmpty() ? Plain(caption) : hint);
-    return button;
-}
-
-QRadioButton* Radio(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* button = new QRadioButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(Plain(caption));
-    return button;
 }
 
 // The widgets, children of page already, one below the other.
@@ -81,11 +59,7 @@ QWidget* Column(QWidget* page, const std::vector<QWidget*>& widgets)
 QCheckBox* TOptionBinder::Check(QWidget* parent, const QString& name, const QString& caption, bool TOptions::*field,
                                 const QString& hint, std::function<void(bool)> changed)
 {
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    if (!hint.isEmpty())
-        box->setToolTip(hint);
-    box->setAccessibleName(hint.isEmpty() ? Plain(caption) : hint);
+    QCheckBox* box = MakeCheckBox(parent, name, caption, hint);
     QObject::connect(box, &QCheckBox::toggled, box, [this, field, changed](bool on) {
         FCore.Options.*field = on;
         if (changed)
@@ -170,7 +144,7 @@ QWidget* OtherPage(TOptionBinder& bind, TPravonCore& core)
     QLineEdit* patterns =
         bind.Text(page, QStringLiteral("edVirusSignatur"), QStringLiteral("Verdächtige Dateianhänge"), &TOptions::VirusSignatur);
     patternsLabel->setBuddy(patterns);
-    QPushButton* reset = Button(page, QStringLiteral("btnVirusReset"), QStringLiteral("Reset"),
+    QPushButton* reset = MakeButton(page, QStringLiteral("btnVirusReset"), QStringLiteral("Reset"),
                                 QStringLiteral("Verdächtige Dateianhänge zurücksetzen"));
     QObject::connect(reset, &QPushButton::clicked, patterns, [patterns] { patterns->setText(AttachmentPatterns::ResetDefault()); });
     auto* patternRow = new QHBoxLayout;
@@ -178,8 +152,8 @@ QWidget* OtherPage(TOptionBinder& bind, TPravonCore& core)
     patternRow->addWidget(patterns, 1);
     patternRow->addWidget(reset);
 
-    auto* always = Radio(page, QStringLiteral("rbAlways"), QStringLiteral("immer"));
-    auto* onNew = Radio(page, QStringLiteral("rbOnNewMails"), QStringLiteral("nur bei neuen Nachrichten"));
+    auto* always = MakeRadioButton(page, QStringLiteral("rbAlways"), QStringLiteral("immer"));
+    auto* onNew = MakeRadioButton(page, QStringLiteral("rbOnNewMails"), QStringLiteral("nur bei neuen Nachrichten"));
     bind.Choice(page, always, onNew, &TOptions::ShowInfoAlways);
     const auto showChoice = [always, onNew](bool on) {
         always->setVisible(on);
@@ -213,9 +187,9 @@ QWidget* OtherPage(TOptionBinder& bind, TPravonCore& core)
 QWidget* UpdatesPage(TOptionBinder& bind)
 {
     auto* page = new QWidget;
-    QPushButton* update = Button(page, QStringLiteral("btnCheckUpdate"), QStringLiteral("Prüfe ob Update vorhanden ist"));
+    QPushButton* update = MakeButton(page, QStringLiteral("btnCheckUpdate"), QStringLiteral("Prüfe ob Update vorhanden ist"));
     QPushButton* signatures =
-        Button(page, QStringLiteral("btnLoadSignatures"), QStringLiteral("Signaturen für verdächtige Inhalte laden"));
+        MakeButton(page, QStringLiteral("btnLoadSignatures"), QStringLiteral("Signaturen für verdächtige Inhalte laden"));
     // The downloads come with the update support; until then the buttons say so by being off.
     update->setEnabled(false);
     signatures->setEnabled(false);
@@ -233,7 +207,7 @@ QWidget* GeneralPage(TfmMain& window, TOptionBinder& bind, TPravonCore& core)
     QLineEdit* program =
         bind.Text(page, QStringLiteral("edProgram"), QStringLiteral("Standard E-Mail Programm"), &TOptions::Program);
     programLabel->setBuddy(program);
-    QPushButton* choose = Button(page, QStringLiteral("btnEdProgram"), QStringLiteral("..."),
+    QPushButton* choose = MakeButton(page, QStringLiteral("btnEdProgram"), QStringLiteral("..."),
                                  QStringLiteral("E-Mailprogramm festlegen"));
     choose->setMaximumWidth(choose->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     QObject::connect(choose, &QPushButton::clicked, program, [program, &window] {
@@ -245,11 +219,8 @@ QWidget* GeneralPage(TfmMain& window, TOptionBinder& bind, TPravonCore& core)
         if (!chosen.isEmpty())
             program->setText(chosen);
     });
-    QPushButton* test = Button(page, QStringLiteral("btnTest"), QStringLiteral("Test"), QStringLiteral("E-Mail Programm testen"));
-    QObject::connect(test, &QPushButton::clicked, &window, [&window] {
-        if (window.startMailClient)
-            window.startMailClient(-1);
-    });
+    QPushButton* test = MakeButton(page, QStringLiteral("btnTest"), QStringLiteral("Test"), QStringLiteral("E-Mail Programm testen"));
+    QObject::connect(test, &QPushButton::clicked, &window, [&core] { StartMailClient(core, -1); });
     auto* programRow = new QHBoxLayout;
     programRow->addWidget(programLabel);
     programRow->addWidget(program, 1);
@@ -290,7 +261,7 @@ QWidget* IntervalPage(TfmMain& window, TOptionBinder& bind, TPravonCore& core)
     QSpinBox* minutes =
         bind.Spin(globalPanel, QStringLiteral("udInterval"), QStringLiteral("Prüfintervall in Minuten"), &TOptions::Interval);
     QObject::connect(minutes, &QSpinBox::valueChanged, page, [&core] { ArmCheckTimers(core); });
-    QPushButton* never = Button(globalPanel, QStringLiteral("btnNever"), QStringLiteral("&Nie"),
+    QPushButton* never = MakeButton(globalPanel, QStringLiteral("btnGlobalNever"), QStringLiteral("&Nie"),
                                 QStringLiteral("Nie automatisch prüfen"));
     QObject::connect(never, &QPushButton::clicked, minutes, [minutes] { minutes->setValue(0); });
     auto* globalRow = new QHBoxLayout(globalPanel);
@@ -310,8 +281,8 @@ QWidget* IntervalPage(TfmMain& window, TOptionBinder& bind, TPravonCore& core)
                                    });
     bind.AddRefresh([globalPanel, &core] { globalPanel->setVisible(core.Options.CheckGlobal); });
 
-    auto* standard = Radio(page, QStringLiteral("rbStandardCheck"), QStringLiteral("Standard-Check"));
-    auto* extended = Radio(page, QStringLiteral("rbExtendedCheck"), QStringLiteral("Extended-Check"));
+    auto* standard = MakeRadioButton(page, QStringLiteral("rbStandardCheck"), QStringLiteral("Standard-Check"));
+    auto* extended = MakeRadioButton(page, QStringLiteral("rbExtendedCheck"), QStringLiteral("Extended-Check"));
     bind.Choice(page, standard, extended, &TOptions::OnlineCheckStandard);
     auto* onlineRow = new QHBoxLayout;
     onlineRow->addWidget(bind.Check(page, QStringLiteral("cbCheckOnline"), QStringLiteral("&Online Status Prüfen"), &TOptions::CheckOnline));
@@ -332,7 +303,7 @@ QWidget* IntervalPage(TfmMain& window, TOptionBinder& bind, TPravonCore& core)
     auto* link = new QLabel(QStringLiteral("<a href=\"accounts\">Einstellung E-Mail-Konten </a>"), page);
     link->setObjectName(QStringLiteral("lblAccountSettings"));
     link->setAccessibleName(QStringLiteral("Einstellung E-Mail-Konten"));
-    QObject::connect(link, &QLabel::linkActivated, &window, [&window] { window.ShowPage(TPageId::Accounts); });
+    QObject::connect(link, &QLabel::linkActivated, &window, [&window] { window.ShowPage(TPageId::Accounts, QStringLiteral("edtAccountInterval")); });
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(bind.Check(page, QStringLiteral("cbCheckOnProgramStart"), QStringLiteral("Bei Programmstart E-Mails abrufen"),
@@ -423,8 +394,8 @@ QWidget* LookPage(TOptionBinder& bind)
     for (const char* item : sortItems)
         sort->addItem(QString::fromUtf8(item));
     sortLabel->setBuddy(sort);
-    auto* ascending = Radio(page, QStringLiteral("rbAscending"), QStringLiteral("aufsteigend"));
-    auto* descending = Radio(page, QStringLiteral("rbdescending"), QStringLiteral("absteigend"));
+    auto* ascending = MakeRadioButton(page, QStringLiteral("rbAscending"), QStringLiteral("aufsteigend"));
+    auto* descending = MakeRadioButton(page, QStringLiteral("rbdescending"), QStringLiteral("absteigend"));
     bind.Choice(page, ascending, descending, &TOptions::SortDirection);
     auto* sortRow = new QHBoxLayout;
     sortRow->addWidget(sortLabel);

@@ -3,6 +3,7 @@
 
 #include "app/Settings.h"
 #include "core/PravonCore.h"
+#include "core/ui/Controls.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -21,14 +22,10 @@ TSettingsFrame::TSettingsFrame(TPravonCore& core, QTabWidget* pages, std::functi
                                QWidget* parent)
     : QWidget(parent), FCore(core), FRefreshPages(std::move(refreshPages))
 {
-    auto* save = new QPushButton(QStringLiteral("&Speichere Einstellungen"), this);
-    save->setObjectName(QStringLiteral("btnSaveSettings"));
-    save->setAccessibleName(QStringLiteral("Speichere Einstellungen"));
+    QPushButton* save = MakeButton(this, QStringLiteral("btnSaveSettings"), QStringLiteral("&Speichere Einstellungen"));
     connect(save, &QPushButton::clicked, this, [this] { Save(); });
-    auto* cancel = new QPushButton(QStringLiteral("Abbruch"), this);
-    cancel->setObjectName(QStringLiteral("btnCancelSettings"));
-    cancel->setAccessibleName(QStringLiteral("Einstellungen verwerfen"));
-    cancel->setToolTip(QStringLiteral("Einstellungen verwerfen"));
+    QPushButton* cancel = MakeButton(this, QStringLiteral("btnCancelSettings"), QStringLiteral("Abbruch"),
+                                     QStringLiteral("Einstellungen verwerfen"));
     connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
     FMark = new QLabel(QStringLiteral("*"), this);
     FMark->setObjectName(QStringLiteral("lblSettingsChanged"));

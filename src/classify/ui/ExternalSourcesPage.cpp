@@ -4,6 +4,7 @@
 #include "classify/Blocklists.h"
 #include "classify/LevelCommands.h"
 #include "core/PravonCore.h"
+#include "core/ui/Controls.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -29,29 +30,21 @@ TExternalSourcesPage::TExternalSourcesPage(TPravonCore& core, QWidget* parent) :
         UpdateBlocklistWarning(FCore.Options.BlocklistServers, FCore.Port());
     });
 
-    FAdd = new QPushButton(QStringLiteral("&Hinzu"), this);
-    FAdd->setObjectName(QStringLiteral("btnAddBlackListServer"));
-    FAdd->setToolTip(QStringLiteral("Neuen Blacklist Server eintragen"));
-    FAdd->setAccessibleName(FAdd->toolTip());
+    FAdd = MakeButton(this, QStringLiteral("btnAddBlackListServer"), QStringLiteral("&Hinzu"),
+                      QStringLiteral("Neuen Blacklist Server eintragen"));
     connect(FAdd, &QPushButton::clicked, this, [this] {
         if (AddBlocklistZoneCommand(FCore))
             FillZones();
     });
-    FRemove = new QPushButton(QStringLiteral("&Löschen"), this);
-    FRemove->setObjectName(QStringLiteral("btnDeleteBlackListServer"));
-    FRemove->setToolTip(QStringLiteral("Lösche ausgewählten Blacklist Server"));
-    FRemove->setAccessibleName(FRemove->toolTip());
+    FRemove = MakeButton(this, QStringLiteral("btnDeleteBlackListServer"), QStringLiteral("&Löschen"),
+                         QStringLiteral("Lösche ausgewählten Blacklist Server"));
     connect(FRemove, &QPushButton::clicked, this, [this] {
         RemoveBlocklistZoneCommand(FCore, FZones->currentRow());
         FillZones();
     });
 
-    FPoints = new QRadioButton(QStringLiteral("Spampunkte vergeben"), this);
-    FPoints->setObjectName(QStringLiteral("rbSpamPoints"));
-    FPoints->setAccessibleName(FPoints->text());
-    FMarkSpam = new QRadioButton(QStringLiteral("Als Spam markieren"), this);
-    FMarkSpam->setObjectName(QStringLiteral("rbMarkAsSpam"));
-    FMarkSpam->setAccessibleName(FMarkSpam->text());
+    FPoints = MakeRadioButton(this, QStringLiteral("rbSpamPoints"), QStringLiteral("Spampunkte vergeben"));
+    FMarkSpam = MakeRadioButton(this, QStringLiteral("rbMarkAsSpam"), QStringLiteral("Als Spam markieren"));
     // The file keeps both choices as keys of their own; exactly one of them is on.
     connect(FPoints, &QRadioButton::toggled, this, [this](bool on) {
         FCore.Options.BlacklistPoints = on;
@@ -66,9 +59,7 @@ TExternalSourcesPage::TExternalSourcesPage(TPravonCore& core, QWidget* parent) :
     FPointsLabel->setBuddy(FPointsValue);
     connect(FPointsValue, &QSpinBox::valueChanged, this, [this](int points) { FCore.Options.NoPoints = points; });
 
-    FSignatures = new QCheckBox(QStringLiteral("Halvenstor Signaturdatei nutzen"), this);
-    FSignatures->setObjectName(QStringLiteral("cbSignaturFile"));
-    FSignatures->setAccessibleName(FSignatures->text());
+    FSignatures = MakeCheckBox(this, QStringLiteral("cbSignaturFile"), QStringLiteral("Halvenstor Signaturdatei nutzen"));
     connect(FSignatures, &QCheckBox::toggled, this, [this](bool on) { FCore.Options.BlacklistSignatur = on; });
 
     auto* buttons = new QVBoxLayout;

@@ -5,6 +5,7 @@
 #include "classify/Classifier.h"
 #include "classify/FriendFoeLists.h"
 #include "core/PravonCore.h"
+#include "core/ui/Controls.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,52 +19,29 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QRadioButton* Radio(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* button = new QRadioButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(caption);
-    return button;
-}
-
-QCheckBox* Switch(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    box->setAccessibleName(caption);
-    return box;
-}
-
-} // namespace
 
 TFriendFoePage::TFriendFoePage(TPravonCore& core, QWidget* parent) : QWidget(parent), FCore(core)
 {
     FFriends = MakeList(QStringLiteral("lbWhiteList"), QStringLiteral("Freunde"));
     FFoes = MakeList(QStringLiteral("lbBlackList"), QStringLiteral("Feinde"));
 
-    FToFriends = Radio(this, QStringLiteral("rbWhiteList"), QStringLiteral("zur Freund-Liste"));
-    FToFoes = Radio(this, QStringLiteral("rbBlackList"), QStringLiteral("zur Feind-Liste"));
+    FToFriends = MakeRadioButton(this, QStringLiteral("rbWhiteList"), QStringLiteral("zur Freund-Liste"));
+    FToFoes = MakeRadioButton(this, QStringLiteral("rbBlackList"), QStringLiteral("zur Feind-Liste"));
     FToFriends->setChecked(true);
-    auto* newAddress = new QPushButton(QStringLiteral("Neue E-Mail Adresse..."), this);
-    newAddress->setObjectName(QStringLiteral("btnNewAddress"));
-    newAddress->setAccessibleName(QStringLiteral("Neue E-Mail Adresse"));
+    QPushButton* newAddress = MakeButton(this, QStringLiteral("btnNewAddress"), QStringLiteral("Neue E-Mail Adresse..."));
     connect(newAddress, &QPushButton::clicked, this, [this] { AddByHand(true); });
-    auto* newDomain = new QPushButton(QStringLiteral("Neue Domäne..."), this);
-    newDomain->setObjectName(QStringLiteral("btnNewDomain"));
-    newDomain->setAccessibleName(QStringLiteral("Neue Domäne"));
+    QPushButton* newDomain = MakeButton(this, QStringLiteral("btnNewDomain"), QStringLiteral("Neue Domäne..."));
     connect(newDomain, &QPushButton::clicked, this, [this] { AddByHand(false); });
 
-    FRulesForFriends = Switch(this, QStringLiteral("chkRulesWhiteList"), QStringLiteral("Regeln auf Freunde anwenden"));
+    FRulesForFriends = MakeCheckBox(this, QStringLiteral("chkRulesWhiteList"), QStringLiteral("Regeln auf Freunde anwenden"));
     connect(FRulesForFriends, &QCheckBox::toggled, this, [this](bool on) { FCore.Options.RulesForFriends = on; });
-    FNoneIsFoe = Switch(this, QStringLiteral("chknoneisfoe"), QStringLiteral("Wer nicht Freund ist, ist Feind"));
+    FNoneIsFoe = MakeCheckBox(this, QStringLiteral("chknoneisfoe"), QStringLiteral("Wer nicht Freund ist, ist Feind"));
     connect(FNoneIsFoe, &QCheckBox::toggled, this, [this](bool on) {
         FCore.Options.NoneIsFoe = on;
         RefreshSettingHints(FCore);
     });
-    FFoesAsSpam = Radio(this, QStringLiteral("rbBlackListSpam"), QStringLiteral("als Spam markieren"));
-    FFoesDeleted = Radio(this, QStringLiteral("rbBlackListDelete"), QStringLiteral("löschen"));
+    FFoesAsSpam = MakeRadioButton(this, QStringLiteral("rbBlackListSpam"), QStringLiteral("als Spam markieren"));
+    FFoesDeleted = MakeRadioButton(this, QStringLiteral("rbBlackListDelete"), QStringLiteral("löschen"));
     // Two choices on one page: each pair excludes only its own partner.
     for (auto [first, second] : {std::pair{FToFriends, FToFoes}, std::pair{FFoesAsSpam, FFoesDeleted}}) {
         auto* group = new QButtonGroup(this);

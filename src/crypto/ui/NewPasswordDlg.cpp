@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crypto/ui/NewPasswordDlg.h"
 
+#include "core/ui/Controls.h"
 #include "crypto/BurnString.h"
 #include "crypto/ui/CapsLock.h"
 #include "crypto/ui/KeyboardEntryDlg.h"
@@ -14,19 +15,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
-                        const QString& accessible)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(accessible);
-    return button;
-}
-
-} // namespace
 
 TfmNewPwd::TfmNewPwd(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
@@ -80,11 +68,10 @@ TfmNewPwd::TfmNewPwd(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, f
     FKeyboard = MakeButton(this, QStringLiteral("btnKeyboard"), QStringLiteral("Virtuelle Tastatur"),
                            QStringLiteral("Ruft die virtuelle Tastatur auf"));
     FKeyboard->setToolTip(FKeyboard->accessibleName());
-    FHelp = MakeButton(this, QStringLiteral("btnHelp"), QStringLiteral("&Hilfe"), QStringLiteral("Hilfe"));
-    FOK = MakeButton(this, QStringLiteral("btnOK"), QStringLiteral("Ü&bernehmen"),
-                     QStringLiteral("Übernehmen"));
+    FHelp = MakeButton(this, QStringLiteral("btnHelp"), QStringLiteral("&Hilfe"));
+    FOK = MakeButton(this, QStringLiteral("btnOK"), QStringLiteral("Ü&bernehmen"));
     FCancel =
-        MakeButton(this, QStringLiteral("btnCancel"), QStringLiteral("&Abbruch"), QStringLiteral("Abbruch"));
+        MakeButton(this, QStringLiteral("btnCancel"), QStringLiteral("&Abbruch"));
     FOK->setEnabled(false);
 
     connect(FShow, &QPushButton::toggled, this, [this](bool shown) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crypto/ui/PasswordDlg.h"
 
+#include "core/ui/Controls.h"
 #include "crypto/BurnString.h"
 #include "crypto/ui/BlinkLabel.h"
 #include "crypto/ui/CapsLock.h"
@@ -13,19 +14,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
-                        const QString& accessible)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(accessible);
-    return button;
-}
-
-} // namespace
 
 TPasswordDlg::TPasswordDlg(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
@@ -42,11 +30,10 @@ TPasswordDlg::TPasswordDlg(QWidget* parent, Qt::WindowFlags flags) : QDialog(par
     FShow->setToolTip(FShow->accessibleName());
     FShow->setCheckable(true);
     FShow->setFixedWidth(FShow->sizeHint().height() + 4);
-    FKeyboard = MakeButton(this, QStringLiteral("btnKeyboard"), QStringLiteral("&Virtuelle Tastatur"),
-                           QStringLiteral("Virtuelle Tastatur"));
-    FOK = MakeButton(this, QStringLiteral("btnOK"), QStringLiteral("&OK"), QStringLiteral("OK"));
+    FKeyboard = MakeButton(this, QStringLiteral("btnKeyboard"), QStringLiteral("&Virtuelle Tastatur"));
+    FOK = MakeButton(this, QStringLiteral("btnOK"), QStringLiteral("&OK"));
     FCancel =
-        MakeButton(this, QStringLiteral("btnCancel"), QStringLiteral("&Abbruch"), QStringLiteral("Abbruch"));
+        MakeButton(this, QStringLiteral("btnCancel"), QStringLiteral("&Abbruch"));
     FCapsLock = new TCapsLockWarning(this);
 
     connect(FShow, &QPushButton::toggled, this,

@@ -3,6 +3,7 @@
 
 #include "core/PravonCore.h"
 #include "core/UiPort.h"
+#include "core/ui/Controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,26 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-QPushButton* MakeButton(const QString& caption, const QString& name, const QString& hint, QWidget* parent)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setToolTip(hint);
-    button->setAccessibleName(hint);
-    return button;
-}
-
-QCheckBox* MakeSwitch(const QString& caption, const QString& name, const QString& hint, QWidget* parent)
-{
-    // A check box shows plain text only; the bold of the caption is left out.
-    auto* box = new QCheckBox(QString(caption).remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>")), parent);
-    box->setObjectName(name);
-    if (!hint.isEmpty())
-        box->setToolTip(hint);
-    box->setAccessibleName(hint.isEmpty() ? box->text().remove(QLatin1Char('&')) : hint);
-    return box;
-}
 
 bool AnySwitchCleared(const TOptions& options)
 {
@@ -59,12 +40,11 @@ TSoundField::TSoundField(const QString& editName, const QString& hint, bool with
         FEdit->setPlaceholderText(QStringLiteral("[Standard Sounddatei]"));
     connect(FEdit, &QLineEdit::textEdited, this, [this](const QString& text) { emit Edited(text); });
 
-    auto* choose = MakeButton(QStringLiteral("..."), editName + QStringLiteral("Select"),
-                              QStringLiteral("Sound auswählen"), this);
+    auto* choose = MakeButton(this, editName + QStringLiteral("Select"), QStringLiteral("..."),
+                              QStringLiteral("Sound auswählen"));
     choose->setMaximumWidth(choose->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     connect(choose, &QPushButton::clicked, this, [this] { ChooseFile(); });
-    auto* test = MakeButton(QStringLiteral("Test"), editName + QStringLiteral("Test"), QStringLiteral("Sound testen"),
-                            this);
+    auto* test = MakeButton(this, editName + QStringLiteral("Test"), QStringLiteral("Test"), QStringLiteral("Sound testen"));
     connect(test, &QPushButton::clicked, this, [this] { Test(); });
 
     auto* layout = new QHBoxLayout(this);
@@ -117,10 +97,9 @@ TDefaultSoundOptions::TDefaultSoundOptions(TPravonCore& core, TUiPort& port, QWi
     label->setBuddy(FSound->Edit());
     connect(FSound, &TSoundField::Edited, this, [this](const QString& path) { FCore.Options.Sound = path.trimmed(); });
 
-    FNoSounds = MakeSwitch(QStringLiteral("<b>Keine Sounds</b> abspielen"), QStringLiteral("cbNoSounds"),
-                           QStringLiteral("Es werden keine Sounds abgespielt (betrifft Standard Sound, Sounds bei "
-                                          "Konto und Regeln. "),
-                           this);
+    FNoSounds = MakeCheckBox(this, QStringLiteral("cbNoSounds"), QStringLiteral("<b>Keine Sounds</b> abspielen"),
+                             QStringLiteral("Es werden keine Sounds abgespielt (betrifft Standard Sound, Sounds bei "
+                                            "Konto und Regeln. "));
     connect(FNoSounds, &QCheckBox::toggled, this, [this](bool on) { FCore.Options.NoSounds = on; });
 
     auto* layout = new QVBoxLayout(this);
@@ -153,11 +132,11 @@ TSpeechOptionsPage::TSpeechOptionsPage(TPravonCore& core, TUiPort& port, QWidget
     // The voice is read at each announcement; choosing one only stores it.
     connect(FVoices, &QComboBox::currentIndexChanged, this, [this](int index) { FCore.Options.Speaker = index; });
 
-    FTest = MakeButton(QStringLiteral("Testen"), QStringLiteral("BitBtn13"), QStringLiteral("Sound testen"), this);
+    FTest = MakeButton(this, QStringLiteral("BitBtn13"), QStringLiteral("Testen"), QStringLiteral("Sound testen"));
     connect(FTest, &QPushButton::clicked, this, [this] { FPort.Speak(QString::fromLatin1(TestText)); });
 
-    FSpeakSubject = MakeSwitch(QStringLiteral("Betreffzeile bei Nachrichteneingang vorlesen"),
-                               QStringLiteral("cbSpeakSubject"), {}, this);
+    FSpeakSubject = MakeCheckBox(this, QStringLiteral("cbSpeakSubject"),
+                                 QStringLiteral("Betreffzeile bei Nachrichteneingang vorlesen"));
     connect(FSpeakSubject, &QCheckBox::toggled, this, [this](bool on) { FCore.Options.SpeakSubject = on; });
 
     FInfo = new QLabel(this);
@@ -237,9 +216,8 @@ TPopupOptions::TPopupOptions(TPravonCore& core, QWidget* parent) : QWidget(paren
     connect(FSeconds, &QSpinBox::valueChanged, this, [this](int seconds) { FCore.Options.PopupSeconds = seconds; });
     auto* unit = new QLabel(QStringLiteral("Sek. (0 = kein Popup)"), this);
 
-    FReactivate = MakeButton(QStringLiteral("Ausgeblendete Nachrichten reaktivieren"),
-                             QStringLiteral("btnReactivateMessages"),
-                             QStringLiteral("Ausgeblendete Nachrichten reaktivieren"), this);
+    FReactivate = MakeButton(this, QStringLiteral("btnReactivateMessages"),
+                             QStringLiteral("Ausgeblendete Nachrichten reaktivieren"));
     connect(FReactivate, &QPushButton::clicked, this, [this] {
         FCore.Options.ShowMessage.fill(true);
         FReactivate->setEnabled(false);

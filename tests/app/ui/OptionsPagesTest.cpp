@@ -79,7 +79,7 @@ TEST(OptionsPages, PanelsFollowTheirSwitches)
     EXPECT_TRUE(panel->isVisible());
     f.Find<QSpinBox>(QStringLiteral("udInterval"))->setValue(7);
     EXPECT_EQ(options.Interval, 7);
-    f.Find<QPushButton>(QStringLiteral("btnNever"))->click();
+    f.Find<QPushButton>(QStringLiteral("btnGlobalNever"))->click();
     EXPECT_EQ(options.Interval, 0);
     global->click();
     EXPECT_FALSE(panel->isVisible());

@@ -269,7 +269,9 @@ TEST(TextPrompt, ReturnsTheTypedTextOnlyOnOK)
         OnDialog<QDialog>([ok](QDialog& dialog) {
             auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("edtPrompt"));
             ASSERT_TRUE(edit);
-            EXPECT_TRUE(edit->text().isEmpty());
+            // The field starts with the caller's text.
+            EXPECT_EQ(edit->text(), QStringLiteral("vorher"));
+            edit->clear();
             QTest::keyClicks(edit, QStringLiteral("Neuer Name"));
             Button(dialog, ok ? "btnOK" : "btnCancel")->click();
         });

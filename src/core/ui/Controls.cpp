@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/ui/Controls.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+QString PlainCaption(const QString& caption)
+{
+    return QString(caption).remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>")).remove(QLatin1Char('&'));
+}
+
+void NameControl(QWidget* control, const QString& name, const QString& caption, const QString& hint)
+{
+    control->setObjectName(name);
+    if (!hint.isEmpty())
+        control->setToolTip(hint);
+    control->setAccessibleName(hint.isEmpty() ? PlainCaption(caption) : hint);
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint)
+{
+    auto* button = new QPushButton(caption, parent);
+    NameControl(button, name, caption, hint);
+    return button;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const QString& name, const QString& caption, const QString& hint)
+{
+    auto* box = new QCheckBox(QString(caption).remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>")), parent);
+    NameControl(box, name, caption, hint);
+    return box;
+}
+
+QRadioButton* MakeRadioButton(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* button = new QRadioButton(caption, parent);
+    NameControl(button, name, caption);
+    return button;
+}
