@@ -76,7 +76,14 @@ TExternalSourcesPage::TExternalSourcesPage(TPravonCore& core, QWidget* parent) :
     treatment->addWidget(FPointsLabel);
     treatment->addWidget(FPointsValue);
     treatment->addStretch(1);
+    // The switch "Externe Quellen" stands on the page "Schutzstufe"; say why the list cannot be changed.
+    FSwitchedOff = new QLabel(QStringLiteral("Externe Quellen sind ausgeschaltet (Seite „Schutzstufe“): "
+                                             "es wird kein Blacklist Server gefragt."),
+                              this);
+    FSwitchedOff->setObjectName(QStringLiteral("lblExternalOff"));
+    FSwitchedOff->setStyleSheet(QStringLiteral("QLabel { color: #a00000; }"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FSwitchedOff);
     layout->addWidget(zonesLabel);
     layout->addLayout(zonesRow, 1);
     layout->addLayout(treatment);
@@ -117,6 +124,7 @@ void TExternalSourcesPage::FillZones()
     FZones->setEnabled(FCore.Options.BlacklistActivated);
     FAdd->setEnabled(FCore.Options.BlacklistActivated);
     FRemove->setEnabled(FCore.Options.BlacklistActivated);
+    FSwitchedOff->setVisible(!FCore.Options.BlacklistActivated);
 }
 
 void TExternalSourcesPage::ShowPointsField()

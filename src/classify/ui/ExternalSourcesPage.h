@@ -34,6 +34,7 @@ private:
     QCheckBox* FSignatures;
     QRadioButton* FPoints;
     QRadioButton* FMarkSpam;
+    QLabel* FSwitchedOff;
     QLabel* FPointsLabel;
     QSpinBox* FPointsValue;
 };

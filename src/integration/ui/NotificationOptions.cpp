@@ -229,6 +229,7 @@ TPopupOptions::TPopupOptions(TPravonCore& core, QWidget* parent) : QWidget(paren
     row->addWidget(unit);
     row->addStretch(1);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(row);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(FReactivate);

@@ -57,6 +57,7 @@ TEST(ExternalSourcesPage, ZonesAreAddedTickedAndRemoved)
     ASSERT_NE(zones, nullptr);
     ASSERT_EQ(zones->count(), 1);
     EXPECT_EQ(zones->item(0)->checkState(), Qt::Checked);
+    EXPECT_FALSE(f.Find<QWidget>(QStringLiteral("lblExternalOff"))->isVisible());
 
     TypeIntoNextDialog(QStringLiteral("bl.example.net"));
     f.Find<QPushButton>(QStringLiteral("btnAddBlackListServer"))->click();
@@ -88,6 +89,7 @@ TEST(ExternalSourcesPage, ZonesAreAddedTickedAndRemoved)
     f.Window().RefreshOptionPages();
     EXPECT_FALSE(zones->isEnabled());
     EXPECT_FALSE(f.Find<QPushButton>(QStringLiteral("btnAddBlackListServer"))->isEnabled());
+    EXPECT_TRUE(f.Find<QWidget>(QStringLiteral("lblExternalOff"))->isVisible());
 }
 
 TEST(ExternalSourcesPage, PointsOnlyWithSpamPoints)
