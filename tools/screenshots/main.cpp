@@ -7,6 +7,7 @@
 #include "app/ui/MailPage.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TrayIcon.h"
+#include "classify/ui/LevelPage.h"
 #include "core/PravonCore.h"
 #include "crypto/PasswordPrompt.h"
 #include "crypto/ui/KeyboardEntryDlg.h"
@@ -146,6 +147,16 @@ int main(int argc, char** argv)
         window.ShowPage(page.id);
         Pump(200);
         Save(&window, QString::fromLatin1(page.name));
+        if (page.id == TPageId::RulesLevel) {
+            // Level 5 shows the stage switches.
+            if (auto* level = qobject_cast<TLevelPage*>(window.Page(TPageId::RulesLevel))) {
+                const int before = session.Core().Options.FilterLevel;
+                level->ChooseLevel(5);
+                Pump(200);
+                Save(&window, QStringLiteral("regeln-schutzstufe-5"));
+                level->ChooseLevel(before);
+            }
+        }
         if (page.id == TPageId::SettingsGeneral) {
             // The inner pages: "Löschen" is in the picture above.
             if (auto* inner = window.findChild<QTabWidget*>(QStringLiteral("pcGeneral"))) {

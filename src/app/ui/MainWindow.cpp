@@ -253,6 +253,17 @@ QWidget* TfmMain::Page(TPageId id) const
     return FPages ? FPages->findChild<QWidget*>(QString::fromLatin1(InfoOf(id).Name)) : nullptr;
 }
 
+void TfmMain::SetPageVisible(TPageId id, bool visible)
+{
+    const TPageInfo& info = InfoOf(id);
+    if (info.Parent == info.Id)
+        return;
+    QTabWidget* tabs = info.Parent == TPageId::Rules ? FRulesPages : FSettingsPages;
+    const int index = tabs->indexOf(Page(id));
+    if (index >= 0)
+        tabs->setTabVisible(index, visible);
+}
+
 int TfmMain::HelpTopicOf(TPageId id)
 {
     return InfoOf(id).HelpTopic;

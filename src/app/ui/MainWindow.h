@@ -77,6 +77,8 @@ public:
     // it: the mouse pointer moves onto it on X11, elsewhere it gets the focus and a short highlight.
     void ShowPage(TPageId id, const QString& controlName = QString());
     static int HelpTopicOf(TPageId id);
+    // Shows or hides the tab of a sub-page (the stages of "Regeln && Filter" follow their switches).
+    void SetPageVisible(TPageId id, bool visible);
     // The page shown now (a sub-page of "Regeln && Filter" or "Einstellungen" rather than its parent).
     TPageId CurrentPage() const { return FShownPage; }
     // A page with unsaved changes asks before it is left: every page switch and closing the window ask

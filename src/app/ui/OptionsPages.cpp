@@ -2,10 +2,12 @@
 #include "app/ui/OptionsPages.h"
 
 #include "app/Settings.h"
+#include "app/ui/MailPage.h"
 #include "app/ui/MainWindow.h"
 #include "classify/Signatures.h"
 #include "classify/ui/ExternalSourcesPage.h"
 #include "classify/ui/FriendFoePage.h"
+#include "classify/ui/LevelPage.h"
 #include "core/PravonCore.h"
 #include "core/ui/Controls.h"
 #include "integration/ui/NotificationOptions.h"
@@ -441,6 +443,22 @@ void InstallOptionsPages(TfmMain& window, TPravonCore& core)
     auto* friendFoe = new TFriendFoePage(core);
     window.InstallPage(TPageId::RulesFriendFoe, friendFoe);
     bind.AddRefresh([friendFoe] { friendFoe->Refresh(); });
+    auto* level = new TLevelPage(core);
+    window.InstallPage(TPageId::RulesLevel, level);
+    // The stages' sub-pages show while their switch is on; the main page names the level.
+    const auto showStages = [&window, &core] {
+        window.SetPageVisible(TPageId::RulesRules, core.Options.UseRules);
+        window.SetPageVisible(TPageId::RulesContentFilter, core.Options.AIFilter);
+        window.SetPageVisible(TPageId::RulesFriendFoe, core.Options.FriendFoe);
+        window.SetPageVisible(TPageId::RulesExternal, core.Options.BlacklistActivated);
+        if (window.MailPage())
+            window.MailPage()->UpdateLevelLabel();
+    };
+    level->stagesChanged = [&window] { window.RefreshOptionPages(); };
+    bind.AddRefresh([level, showStages] {
+        level->Refresh();
+        showStages();
+    });
     bind.Refresh();
     window.AddOptionsRefresh([binder] { binder->Refresh(); });
 }

@@ -100,13 +100,16 @@ TEST(OptionsPages, PanelsFollowTheirSwitches)
     EXPECT_TRUE(f.Window().SettingsFrame()->Changed());
 }
 
-TEST(OptionsPages, EveryControlHasAnAccessibleName)
+TEST(OptionsPages, EveryControlOfSettingsAndRulesHasAnAccessibleName)
 {
     TWindowFixture f;
-    QWidget* settings = f.Window().Page(TPageId::Settings);
-    ASSERT_NE(settings, nullptr);
+    QList<QWidget*> controls;
+    for (TPageId page : {TPageId::Settings, TPageId::Rules}) {
+        ASSERT_NE(f.Window().Page(page), nullptr);
+        controls += f.Window().Page(page)->findChildren<QWidget*>();
+    }
     QStringList nameless;
-    for (QWidget* control : settings->findChildren<QWidget*>()) {
+    for (QWidget* control : controls) {
         const bool isControl = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
                                qobject_cast<QAbstractSpinBox*>(control) ||
                                (qobject_cast<QLineEdit*>(control) && !qobject_cast<QAbstractSpinBox*>(control->parentWidget()) &&

@@ -5,17 +5,20 @@
 #include "classify/Classifier.h"
 #include "classify/ui/ExternalSourcesPage.h"
 #include "classify/ui/FriendFoePage.h"
+#include "classify/ui/LevelPage.h"
 #include "core/PravonCore.h"
 #include "ui/WindowFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -89,13 +92,17 @@ TEST(ExternalSourcesPage, ZonesAreAddedTickedAndRemoved)
     f.Window().RefreshOptionPages();
     EXPECT_FALSE(zones->isEnabled());
     EXPECT_FALSE(f.Find<QPushButton>(QStringLiteral("btnAddBlackListServer"))->isEnabled());
-    EXPECT_TRUE(f.Find<QWidget>(QStringLiteral("lblExternalOff"))->isVisible());
+    // The sub-page itself hides with its switch; the notice stands on it for a return.
+    EXPECT_FALSE(f.Window().Page(TPageId::RulesExternal)->isVisible());
+    EXPECT_TRUE(f.Find<QWidget>(QStringLiteral("lblExternalOff"))->isVisibleTo(f.Window().Page(TPageId::RulesExternal)));
 }
 
 TEST(ExternalSourcesPage, PointsOnlyWithSpamPoints)
 {
     TWindowFixture f;
     TOptions& options = f.Core().Options;
+    options.BlacklistActivated = true;
+    f.Window().RefreshOptionPages();
     f.Window().ShowPage(TPageId::RulesExternal);
     auto* points = f.Find<QRadioButton>(QStringLiteral("rbSpamPoints"));
     auto* spam = f.Find<QRadioButton>(QStringLiteral("rbMarkAsSpam"));
@@ -165,4 +172,58 @@ TEST(FriendFoePage, EntriesByHandGoToTheChosenListAndAreFoundAndRemoved)
     lists.AddSenderToList(QStringLiteral("neu@firma.de"), true);
     f.Window().ShowPage(TPageId::RulesFriendFoe);
     EXPECT_EQ(friends->count(), 2);
+}
+
+TEST(LevelPage, LevelsSetTheStagesAndLevelFiveKeepsTheUsersChoice)
+{
+    TWindowFixture f;
+    TOptions& options = f.Core().Options;
+    f.Window().ShowPage(TPageId::RulesLevel);
+    auto* page = qobject_cast<TLevelPage*>(f.Window().Page(TPageId::RulesLevel));
+    ASSERT_NE(page, nullptr);
+    QWidget* userDefined = f.Find<QWidget>(QStringLiteral("pnlUserDefined"));
+    auto* external = f.Find<QCheckBox>(QStringLiteral("cbUseDNS"));
+    const auto tabShown = [&f](TPageId id) {
+        auto* tabs = qobject_cast<QTabWidget*>(f.Window().Page(TPageId::Rules));
+        return tabs->isTabVisible(tabs->indexOf(f.Window().Page(id)));
+    };
+    const struct
+    {
+        int Level;
+        bool Rules, Content, FriendFoe, External;
+    } levels[] = {{5, true, false, true, false}, {1, true, false, false, false}, {4, true, true, true, true},
+                  {5, true, true, true, true}};
+    // At level 5 the user's own choice stays: set one before choosing it the first time.
+    options.AIFilter = false;
+    options.BlacklistActivated = false;
+    for (const auto& row : levels) {
+        SCOPED_TRACE(row.Level);
+        page->ChooseLevel(row.Level);
+        EXPECT_EQ(options.FilterLevel, row.Level);
+        EXPECT_EQ(options.UseRules, row.Rules);
+        EXPECT_EQ(options.AIFilter, row.Content);
+        EXPECT_EQ(options.FriendFoe, row.FriendFoe);
+        EXPECT_EQ(options.BlacklistActivated, row.External);
+        EXPECT_EQ(userDefined->isVisible(), row.Level == 5);
+        EXPECT_EQ(tabShown(TPageId::RulesContentFilter), row.Content);
+        EXPECT_EQ(tabShown(TPageId::RulesFriendFoe), row.FriendFoe);
+        EXPECT_EQ(tabShown(TPageId::RulesExternal), row.External);
+        EXPECT_TRUE(f.Find<QPushButton>(QStringLiteral("lblLevel%1").arg(row.Level))->font().bold());
+    }
+
+    // At level 5 a switch is the user's: its sub-page follows, and no ticked zone shows the warning.
+    options.BlocklistServers = {{QStringLiteral("zen.example.org"), false}};
+    external->click();
+    EXPECT_FALSE(options.BlacklistActivated);
+    EXPECT_FALSE(tabShown(TPageId::RulesExternal));
+    external->click();
+    EXPECT_TRUE(tabShown(TPageId::RulesExternal));
+    EXPECT_TRUE(f.Find<QLabel>(QStringLiteral("lblNoZone"))->isVisible());
+    EXPECT_TRUE(f.Window().SettingHintVisible(TSettingHint::NoBlocklistZone));
+}
+
+TEST(LevelPage, DescriptionSizesArePoints)
+{
+    EXPECT_EQ(TLevelPage::DescriptionForDisplay(QStringLiteral("<FONT size=\"12\" face=\"Tahoma\">Text</FONT>")),
+              QStringLiteral("<FONT style=\"font-size:12pt\" face=\"Tahoma\">Text</FONT>"));
 }
