@@ -5,6 +5,7 @@
 #include "app/ui/MailPage.h"
 #include "app/ui/MainWindow.h"
 #include "classify/Signatures.h"
+#include "classify/ui/ContentFilterPage.h"
 #include "classify/ui/ExternalSourcesPage.h"
 #include "classify/ui/FriendFoePage.h"
 #include "classify/ui/LevelPage.h"
@@ -443,6 +444,9 @@ void InstallOptionsPages(TfmMain& window, TPravonCore& core)
     auto* friendFoe = new TFriendFoePage(core);
     window.InstallPage(TPageId::RulesFriendFoe, friendFoe);
     bind.AddRefresh([friendFoe] { friendFoe->Refresh(); });
+    auto* content = new TContentFilterPage(core);
+    window.InstallPage(TPageId::RulesContentFilter, content);
+    bind.AddRefresh([content] { content->Refresh(); });
     auto* level = new TLevelPage(core);
     window.InstallPage(TPageId::RulesLevel, level);
     // The stages' sub-pages show while their switch is on; the main page names the level.

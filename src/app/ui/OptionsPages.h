@@ -40,5 +40,5 @@ private:
 
 // The sub-pages of "Einstellungen" that bind options of their own: "Allgemeines" (with the notification
 // widgets), "Prüfintervall / Online-Status", "Tastaturkürzel" and "Aussehen"; of "Regeln && Filter" the
-// sub-pages "Freund-Feind-Liste" and "Externe Quellen". Installed into the window, refreshed with the other option pages.
+// sub-pages "Schutzstufe", "Intelligenter Inhaltsfilter", "Freund-Feind-Liste" and "Externe Quellen". Installed into the window, refreshed with the other option pages.
 void InstallOptionsPages(TfmMain& window, TPravonCore& core);

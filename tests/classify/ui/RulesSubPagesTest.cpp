@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -226,4 +227,38 @@ TEST(LevelPage, DescriptionSizesArePoints)
 {
     EXPECT_EQ(TLevelPage::DescriptionForDisplay(QStringLiteral("<FONT size=\"12\" face=\"Tahoma\">Text</FONT>")),
               QStringLiteral("<FONT style=\"font-size:12pt\" face=\"Tahoma\">Text</FONT>"));
+}
+
+TEST(ContentFilterPage, ThresholdAndFactorsApplyAtOnceAndResetAsks)
+{
+    TWindowFixture f;
+    TOptions& options = f.Core().Options;
+    options.AIFilter = true;
+    f.Window().RefreshOptionPages();
+    f.Window().ShowPage(TPageId::RulesContentFilter);
+    auto* limit = f.Find<QSlider>(QStringLiteral("tbBayesLimit"));
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->minimum(), 60);
+    limit->setValue(75);
+    EXPECT_EQ(options.BayesLimit, 75);
+    EXPECT_EQ(f.Find<QLabel>(QStringLiteral("lblBayesLimit"))->text(), QStringLiteral("Falls Wahrscheinlichkeit >= 75 %"));
+    f.Find<QSpinBox>(QStringLiteral("edtNoGoodEntry"))->setValue(80);
+    EXPECT_EQ(options.NoGood, 80);
+    EXPECT_EQ(f.Find<QSpinBox>(QStringLiteral("edtGoodLead"))->minimum(), 2);
+    auto* knowledge = f.Window().Page(TPageId::RulesContentFilter)->findChild<QLabel*>(QStringLiteral("lblKI"));
+    ASSERT_NE(knowledge, nullptr);
+    EXPECT_EQ(knowledge->text(), f.Core().ContentFilter.KnowledgeText());
+
+    // "Nein" keeps what the filter knows; "Ja" forgets it.
+    f.answers.push_back(TDialogAnswer{TDialogResult::No, false});
+    const QString before = knowledge->text();
+    f.Find<QPushButton>(QStringLiteral("btnResetContentFilter"))->click();
+    EXPECT_EQ(knowledge->text(), before);
+    f.answers.push_back(TDialogAnswer{TDialogResult::Yes, false});
+    f.Find<QPushButton>(QStringLiteral("btnResetContentFilter"))->click();
+    EXPECT_EQ(knowledge->text(), QStringLiteral("Die K.I. kennt 0 Begriffe"));
+    EXPECT_EQ(f.Core().ContentFilter.KnowledgeText(), QStringLiteral("Die K.I. kennt 0 Begriffe"));
+    // The mail page's label follows.
+    EXPECT_EQ(f.Window().Page(TPageId::Mails)->findChild<QLabel*>(QStringLiteral("lblKI"))->text(),
+              QStringLiteral("Die K.I. kennt 0 Begriffe"));
 }
