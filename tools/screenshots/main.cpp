@@ -143,6 +143,9 @@ int main(int argc, char** argv)
                  {TPageId::SettingsLogBook, "einstellungen-logbuch"},
                  {TPageId::SettingsQuarantine, "einstellungen-quarantaene"},
                  {TPageId::ImportExport, "import-export"}};
+    // Level 4: every sub-page of "Regeln && Filter" is shown.
+    if (auto* level = qobject_cast<TLevelPage*>(window.Page(TPageId::RulesLevel)))
+        level->ChooseLevel(4);
     for (const auto& page : pages) {
         window.ShowPage(page.id);
         Pump(200);
