@@ -63,7 +63,6 @@ TLevelPage::TLevelPage(TPravonCore& core, QWidget* parent) : QWidget(parent), FC
     for (int level = 1; level <= 5; ++level) {
         QPushButton* label = MakeButton(this, QStringLiteral("lblLevel%1").arg(level), ProtectionLevel::Caption(level));
         label->setFlat(true);
-        label->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; }"));
         connect(label, &QPushButton::clicked, this, [this, level] { ChooseLevel(level); });
         FLabels[size_t(level - 1)] = label;
         labels->addWidget(label);
@@ -172,10 +171,12 @@ void TLevelPage::ShowLevel()
         QFont font = label->font();
         font.setBold(i == level);
         label->setFont(font);
+        // A border of its own makes the style draw the background of a flat button.
         label->setStyleSheet(i == level ? QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; "
-                                                         "background: %1; color: black; }")
+                                                         "border: 1px solid %1; background-color: %1; color: black; }")
                                               .arg(colour)
-                                        : QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; }"));
+                                        : QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; "
+                                                         "border: 1px solid transparent; }"));
     }
     FIndicator->setStyleSheet(QStringLiteral("QFrame { background: %1; }").arg(colour));
     FDescription->setText(DescriptionForDisplay(ProtectionLevel::Description(level)));
