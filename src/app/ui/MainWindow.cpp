@@ -389,7 +389,7 @@ void TfmMain::ShowHelpTopic(int topic)
     const QString folder = (FCore ? FCore->Dirs.ProgramDir : QCoreApplication::applicationDirPath() + QLatin1Char('/')) +
                            QStringLiteral("help/");
     QString file = folder + QStringLiteral("topic%1.html").arg(topic, 2, 10, QLatin1Char('0'));
-    if (topic < 1 || topic > 15 || !QFileInfo::exists(file))
+    if (topic < 1 || !QFileInfo::exists(file))
         file = folder + QStringLiteral("index.html");
     if (openHelpFile) {
         openHelpFile(file);

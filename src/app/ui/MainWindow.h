@@ -90,7 +90,7 @@ public:
     std::function<void()> firstStartOverride;
     // The end was asked for while "Erster Start" is open (before the window is shown): it closes.
     void CloseFirstStart();
-    // Opens the help page of a topic (1..15, else the contents) in the browser.
+    // Opens the help page of a topic (1..15 for the pages, 30001 for a new password; else the contents).
     void ShowHelpTopic(int topic);
     // Replaces the browser call (tests).
     std::function<void(const QString& file)> openHelpFile;

@@ -226,6 +226,12 @@ TEST(MainWindow, PagesHelpTopicsAndNavigation)
     QTest::keyClick(&f.Window(), Qt::Key_F1);
     ASSERT_EQ(f.helpFiles.size(), 1u);
     EXPECT_TRUE(f.helpFiles[0].endsWith(QStringLiteral("help/topic06.html"))) << f.helpFiles[0].toStdString();
+    // The new-password dialog's topic has a page; a topic without one opens the contents.
+    f.Window().ShowHelpTopic(30001);
+    f.Window().ShowHelpTopic(99);
+    ASSERT_EQ(f.helpFiles.size(), 3u);
+    EXPECT_TRUE(f.helpFiles[1].endsWith(QStringLiteral("help/topic30001.html"))) << f.helpFiles[1].toStdString();
+    EXPECT_TRUE(f.helpFiles[2].endsWith(QStringLiteral("help/index.html"))) << f.helpFiles[2].toStdString();
     f.Window().ShowPage(TPageId::SettingsQuarantine);
     EXPECT_EQ(f.Core().FHelpTopic, 13);
     // A later page replaces its placeholder and keeps its place.

@@ -485,7 +485,7 @@ TEST_F(PasswordDialogs, NewPasswordHelpOpensTopic30001ThroughTheWindow)
     });
     QByteArray password;
     EXPECT_FALSE(PasswordPrompt::PromptNewPassword(window, &password));
-    // The window's help has pages 1..15; any other topic opens the contents.
+    // This window has no program folder with help pages: the contents are asked for.
     ASSERT_EQ(helpFiles.size(), 1u);
     EXPECT_TRUE(helpFiles[0].endsWith(QLatin1String("help/index.html"))) << helpFiles[0].toStdString();
 }
