@@ -203,6 +203,7 @@ bool TContentFilter::AskAndReset(TUiPort& port, const QString& dataDir)
                        "Sind Sie sicher, dass Sie den Intelligenten Inhaltsfilter zurücksetzen wollen?");
     request.Buttons = DialogButton::Yes | DialogButton::No;
     request.Icon = TDialogIcon::Warning;
+    request.DefaultResult = TDialogResult::No; // Enter never forgets what was learned
     if (port.ShowDialog(request).Result != TDialogResult::Yes)
         return false;
     ResetLearned(dataDir);

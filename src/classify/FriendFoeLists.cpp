@@ -72,6 +72,7 @@ void TFriendFoeLists::RemoveAll(bool friends)
     request.Message = QStringLiteral("Sind Sie sicher, dass Sie alle Einträge löschen möchten?");
     request.Buttons = DialogButton::Yes | DialogButton::No;
     request.Icon = TDialogIcon::Question;
+    request.DefaultResult = TDialogResult::No; // Enter never empties a list
     if (FPort.ShowDialog(request).Result != TDialogResult::Yes)
         return;
     List(friends).Clear();

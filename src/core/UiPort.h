@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The one way the core reaches the user. The main window implements it, the headless mode implements it
 // on the terminal, and tests implement it with scripted answers. Texts are the program's German HTML.
@@ -62,6 +63,9 @@ struct TDialogRequest
     int Buttons = DialogButton::Yes | DialogButton::No;
     TDialogIcon Icon = TDialogIcon::Question;
     bool ShowDoNotShowAgain = false;
+    // The button Enter presses; unset: the automatic close's result, else Yes, OK, No, Cancel as shown.
+    // Questions that destroy data set No.
+    std::optional<TDialogResult> DefaultResult;
     int AutoCloseSeconds = 0; // 0: no automatic close
     TDialogResult AutoCloseResult = TDialogResult::No;
     // Asked at every tick of an automatic close; true closes at once with AutoCloseResult.

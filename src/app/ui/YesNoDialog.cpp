@@ -189,6 +189,7 @@ void TfmYesNoDlg::Prepare(const TDialogRequest& request)
 
     FAutoCloseSeconds = qMax(0, request.AutoCloseSeconds);
     FAutoCloseResult = request.AutoCloseResult;
+    FDefaultResult = request.DefaultResult;
     FOnAutoCloseQuery = request.onAutoCloseQuery;
     FTicks = 0;
     FTimeRemaining->setVisible(FAutoCloseSeconds > 0);
@@ -228,6 +229,8 @@ void TfmYesNoDlg::showEvent(QShowEvent* event)
         FTimeRemaining->setText(text);
         FTimeRemaining->setAccessibleName(text);
         FAutoCloseTimer.start();
+    } else if (FDefaultResult) {
+        focus = ButtonOf(*FDefaultResult);
     }
     for (QPushButton* button : {FYes, FOK, FNo, FCancel}) {
         if (!focus || focus->isHidden())

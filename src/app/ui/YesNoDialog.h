@@ -55,6 +55,7 @@ private:
     int FAutoCloseSeconds = 0;
     int FTicks = 0;
     TDialogResult FAutoCloseResult = TDialogResult::No;
+    std::optional<TDialogResult> FDefaultResult;
     TDialogResult FResult = TDialogResult::No;
     std::function<bool()> FOnAutoCloseQuery;
 };

@@ -125,6 +125,28 @@ TEST(YesNoDialog, EscapeAndClosingGiveCancelElseNoElseOK)
     }
 }
 
+TEST(YesNoDialog, EnterPressesTheDefaultButton)
+{
+    using namespace DialogButton;
+    const struct
+    {
+        int Buttons;
+        std::optional<TDialogResult> Default;
+        TDialogResult Expected;
+    } rows[] = {
+        {Yes | No, std::nullopt, TDialogResult::Yes},
+        {Yes | No, TDialogResult::No, TDialogResult::No},
+        {Yes | No | Cancel, TDialogResult::Cancel, TDialogResult::Cancel},
+        {OK, std::nullopt, TDialogResult::OK},
+    };
+    for (const auto& row : rows) {
+        OnDialog<TfmYesNoDlg>([](TfmYesNoDlg& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
+        TDialogRequest request = Request(row.Buttons);
+        request.DefaultResult = row.Default;
+        EXPECT_EQ(TfmYesNoDlg::Run(nullptr, request).Result, row.Expected) << row.Buttons;
+    }
+}
+
 TEST(YesNoDialog, ClickedButtonAndTickedBoxAreReturned)
 {
     TDialogRequest request = Request(DialogButton::Yes | DialogButton::No);

@@ -168,6 +168,13 @@ TEST(FriendFoePage, EntriesByHandGoToTheChosenListAndAreFoundAndRemoved)
     EXPECT_EQ(Texts(foes), (QStringList{QStringLiteral("alt.org"), QStringLiteral("werbung.com")}));
     EXPECT_FALSE(lists.IsFoe(QStringLiteral("x@spam.net")));
 
+    // "Alle löschen" asks with "Nein" as the button Enter presses.
+    f.answers.push_back(TDialogAnswer{TDialogResult::No, false});
+    lists.RemoveAll(false);
+    ASSERT_FALSE(f.dialogs.empty());
+    EXPECT_EQ(f.dialogs.back().DefaultResult, TDialogResult::No);
+    EXPECT_EQ(lists.FFoes.Count(), 2);
+
     // A sender added from the mail list shows when the page comes back.
     f.Window().ShowPage(TPageId::Mails);
     lists.AddSenderToList(QStringLiteral("neu@firma.de"), true);
@@ -254,6 +261,7 @@ TEST(ContentFilterPage, ThresholdAndFactorsApplyAtOnceAndResetAsks)
     const QString before = knowledge->text();
     f.Find<QPushButton>(QStringLiteral("btnResetContentFilter"))->click();
     EXPECT_EQ(knowledge->text(), before);
+    EXPECT_EQ(f.dialogs.back().DefaultResult, TDialogResult::No);
     f.answers.push_back(TDialogAnswer{TDialogResult::Yes, false});
     f.Find<QPushButton>(QStringLiteral("btnResetContentFilter"))->click();
     EXPECT_EQ(knowledge->text(), QStringLiteral("Die K.I. kennt 0 Begriffe"));
