@@ -4,6 +4,7 @@
 #include "PrintTo.h"
 #include "TempDir.h"
 #include "app/ui/TextPrompt.h"
+#include "ui/DialogDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,23 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Runs action on the first visible modal dialog of type T as soon as it is on screen; the dialog's own
-// event loop runs the polling timer.
-template <typename T> void OnDialog(std::function<void(T&)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(*dialog);
-    });
-    timer->start();
-}
 
 QPushButton* Button(QWidget& dialog, const char* name)
 {

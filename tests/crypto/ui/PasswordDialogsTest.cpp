@@ -2,7 +2,7 @@
 // The password dialogs offscreen: the prompt and the new-password dialog through the window's port
 // (TfmMain::PromptPassword, PromptNewPassword) and PasswordPrompt, the on-screen keyboard, the rating
 // display, wiping and what assistive technology reads.
-#include "DialogDriver.h"
+#include "ui/DialogDriver.h"
 #include "PrintTo.h"
 #include "app/ui/MainWindow.h"
 #include "crypto/KeyboardShuffle.h"

@@ -2,7 +2,7 @@
 // The start-up of the window on a password-protected account file (type 2): the real prompt through the
 // window's port, its three attempts in TAccountFile::LoadAccounts.
 #include "AccountFiles.h"
-#include "DialogDriver.h"
+#include "ui/DialogDriver.h"
 #include "PrintTo.h"
 #include "TempDir.h"
 #include "app/FolderSnapshot.h"

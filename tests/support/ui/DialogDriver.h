@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+// Drives the real dialogs in widget tests.
+
 // Runs action on the next visible modal dialog of type T as soon as it is on screen; the dialog's own
 // event loop runs the polling timer.
 template <typename T> void OnDialog(std::function<void(T&)> action)
