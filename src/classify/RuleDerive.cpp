@@ -140,13 +140,25 @@ bool OpensEditor(int kind)
 
 } // namespace RuleDerive
 
+namespace {
+
+void AppendRule(TPravonCore& core, const TFilterRule& rule)
+{
+    core.FRules.push_back(rule);
+    const int index = static_cast<int>(core.FRules.size()) - 1;
+    const bool saved = SaveRules(core);
+    if (const auto& changed = core.Port().Hooks.Classify.rulesChanged)
+        changed(index, saved);
+}
+
+} // namespace
+
 bool DeriveRule(TPravonCore& core, int kind, const TMailInformation& mail)
 {
     TFilterRule rule;
     if (!RuleDerive::MakeRule(kind, mail, core.Options.SpamPointLimit, &rule))
         return false;
-    core.FRules.push_back(rule);
-    SaveRules(core);
+    AppendRule(core, rule);
     return true;
 }
 
@@ -161,7 +173,6 @@ bool DeriveRuleAsk(TPravonCore& core, int kind, const TMailInformation* mail)
         return false;
     if (core.Port().AskQuestion(RuleDerive::Question(kind, rule.Text)) != TDialogResult::Yes)
         return false;
-    core.FRules.push_back(rule);
-    SaveRules(core);
+    AppendRule(core, rule);
     return true;
 }

@@ -79,6 +79,9 @@ struct TClassifyHooks
     std::function<void()> refreshMailList;
     // The content filter's knowledge label changed.
     std::function<void(const QString& text)> showKnowledge;
+    // A rule was appended outside the rule editor (derived from a message) at this index; saved tells
+    // whether the rules file now holds the list.
+    std::function<void(int index, bool saved)> rulesChanged;
 };
 
 struct TUiHooks

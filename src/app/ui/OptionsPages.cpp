@@ -9,6 +9,7 @@
 #include "classify/ui/ExternalSourcesPage.h"
 #include "classify/ui/FriendFoePage.h"
 #include "classify/ui/LevelPage.h"
+#include "classify/ui/RulesPage.h"
 #include "core/PravonCore.h"
 #include "core/ui/Controls.h"
 #include "integration/ui/NotificationOptions.h"
@@ -447,6 +448,17 @@ void InstallOptionsPages(TfmMain& window, TPravonCore& core)
     auto* content = new TContentFilterPage(core);
     window.InstallPage(TPageId::RulesContentFilter, content);
     bind.AddRefresh([content] { content->Refresh(); });
+    auto* rules = new TRulesPage(core, window);
+    window.InstallPage(TPageId::RulesRules, rules);
+    rules->chooseFile = [&window, rules](const QString& title, const QString& folder, const QString& filter) {
+        return window.chooseFile ? window.chooseFile(title, folder, filter)
+                                 : QFileDialog::getOpenFileName(&window, title, folder, filter);
+    };
+    window.SetPageLeaveGuard(TPageId::RulesRules, [rules] { return rules->MayLeavePage(); });
+    window.Hooks.Classify.rulesChanged = [rules](int index, bool saved) {
+        rules->Editor().RulesChangedElsewhere(index, saved);
+    };
+    bind.AddRefresh([rules] { rules->Refresh(); });
     auto* level = new TLevelPage(core);
     window.InstallPage(TPageId::RulesLevel, level);
     // The stages' sub-pages show while their switch is on; the main page names the level.

@@ -4,10 +4,22 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+
+namespace {
+
+// Captions mark words bold or italic ("<i>%sub%</I>"); check boxes and screen readers get plain text.
+QString WithoutTags(const QString& caption)
+{
+    static const QRegularExpression tags(QStringLiteral("</?[bi]>"), QRegularExpression::CaseInsensitiveOption);
+    return QString(caption).remove(tags);
+}
+
+} // namespace
 
 QString PlainCaption(const QString& caption)
 {
-    return QString(caption).remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>")).remove(QLatin1Char('&'));
+    return WithoutTags(caption).remove(QLatin1Char('&'));
 }
 
 void NameControl(QWidget* control, const QString& name, const QString& caption, const QString& hint)
@@ -27,7 +39,7 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
 
 QCheckBox* MakeCheckBox(QWidget* parent, const QString& name, const QString& caption, const QString& hint)
 {
-    auto* box = new QCheckBox(QString(caption).remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>")), parent);
+    auto* box = new QCheckBox(WithoutTags(caption), parent);
     NameControl(box, name, caption, hint);
     return box;
 }

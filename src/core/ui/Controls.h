@@ -9,11 +9,11 @@ class QRadioButton;
 class QWidget;
 
 // How code and screen readers find a control: the objectName (the program's control name), the hint as
-// tool tip, and the accessible name (the hint, else the caption as read: without "&" and bold tags).
+// tool tip, and the accessible name (the hint, else the caption as read: without "&" and bold or italic tags).
 QString PlainCaption(const QString& caption);
 void NameControl(QWidget* control, const QString& name, const QString& caption, const QString& hint = {});
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {});
-// A check box shows plain text only: the caption's bold tags are left out.
+// A check box shows plain text only: the caption's bold and italic tags are left out.
 QCheckBox* MakeCheckBox(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {});
 QRadioButton* MakeRadioButton(QWidget* parent, const QString& name, const QString& caption);
