@@ -2,6 +2,7 @@
 #include "DnsStub.h"
 
 #include <QNetworkDatagram>
+#include <algorithm>
 
 TDnsStub::TDnsStub()
 {
@@ -30,7 +31,8 @@ void TDnsStub::OnReadyRead()
         const QString name = labels.join(QLatin1Char('.')).toLower();
         const quint16 type = (quint8(query.at(pos + 1)) << 8) | quint8(query.at(pos + 2));
         queries.append(name);
-        if (FSilent.contains(name))
+        if (FSilent.contains(name) ||
+            std::any_of(FSilentZones.begin(), FSilentZones.end(), [&](const QString& zone) { return name.endsWith(zone); }))
             continue;
 
         const QStringList addresses = type == 1 ? FAnswers.value(name) : QStringList();

@@ -19,6 +19,8 @@ public:
 
     void Answer(const QString& name, const QStringList& addresses) { FAnswers.insert(name.toLower(), addresses); }
     void Silence(const QString& name) { FSilent.append(name.toLower()); }
+    // Every name below the zone goes unanswered.
+    void SilenceZone(const QString& zone) { FSilentZones.append(QLatin1Char('.') + zone.toLower()); }
 
     QStringList queries;
 
@@ -28,4 +30,5 @@ private:
     QUdpSocket FSocket;
     QHash<QString, QStringList> FAnswers;
     QStringList FSilent;
+    QStringList FSilentZones;
 };

@@ -126,6 +126,11 @@ private:
                 FSocket->disconnectFromHost();
                 return;
             }
+            if (word == Script().StallCommand && !FServer.FStalled.exchange(true)) {
+                Send(reply.left(reply.size() / 2));
+                QThread::msleep(Script().StallMs);
+                reply = reply.mid(reply.size() / 2);
+            }
             Send(reply);
             if (word == "QUIT") {
                 FSocket->disconnectFromHost();

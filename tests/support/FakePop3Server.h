@@ -27,6 +27,9 @@ struct TFakePop3Script
     QByteArray SilentCommand;
     // This command word is answered with one line that never ends.
     QByteArray EndlessCommand;
+    // The reply to this command word stops halfway for StallMs, then goes on (the first use only).
+    QByteArray StallCommand;
+    int StallMs = 0;
     // Every reply is written one octet at a time.
     bool ByteByByte = false;
     // The messages of the mailbox (CR LF lines, not dot-stuffed yet).
@@ -62,6 +65,7 @@ private:
     QStringList FReceived;
     std::atomic<int> FConnections{0};
     std::atomic<int> FDropCount{0};
+    std::atomic<bool> FStalled{false};
     std::atomic<quint16> FPort{0};
     std::atomic<bool> FReady{false};
 };
