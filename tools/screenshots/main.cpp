@@ -7,6 +7,7 @@
 #include "app/ui/MailPage.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TrayIcon.h"
+#include "classify/ui/ExpressionBuilder.h"
 #include "classify/ui/LevelPage.h"
 #include "core/PravonCore.h"
 #include "crypto/PasswordPrompt.h"
@@ -159,6 +160,13 @@ int main(int argc, char** argv)
                 Save(&window, QStringLiteral("regeln-schutzstufe-5"));
                 level->ChooseLevel(before);
             }
+        }
+        if (page.id == TPageId::RulesRules) {
+            ShotDialog(QStringLiteral("dialog-suchausdruck"), [&] {
+                TExpressionBuilderDlg builder(QStringLiteral("(Gewinn OR Preis) NEAR Euro*"), 80, &window);
+                builder.SetSample(QStringLiteral("Sie haben einen Preis gewonnen: 1000 Euro!"));
+                builder.exec();
+            });
         }
         if (page.id == TPageId::SettingsGeneral) {
             // The inner pages: "Löschen" is in the picture above.
