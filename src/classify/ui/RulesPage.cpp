@@ -103,7 +103,7 @@ TRulesPage::TRulesPage(TPravonCore& core, TUiPort& port, QWidget* parent)
     FList->setSelectionBehavior(QAbstractItemView::SelectRows);
     FList->setSelectionMode(QAbstractItemView::SingleSelection);
     FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FList->header()->resizeSection(0, 180);
+    FList->header()->resizeSection(0, 230);
     FList->installEventFilter(this);
     connect(FList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (FFilling)
@@ -173,9 +173,6 @@ TRulesPage::TRulesPage(TPravonCore& core, TUiPort& port, QWidget* parent)
 
     FEditor.changed = [this] { ShowRules(); };
     Refresh();
-    if (!FCore.FRules.empty())
-        FEditor.Select(0);
-    ShowRules();
 }
 
 QWidget* TRulesPage::BuildRuleGroup()
@@ -365,6 +362,9 @@ void TRulesPage::Refresh()
         FSpamPointLimit->setValue(FCore.Options.SpamPointLimit);
     }
     ShowSpamPointLimit();
+    // The rules are read after the window is built: the first one shows, as after loading.
+    if (!FEditor.SelectedRule() && !FCore.FRules.empty())
+        FEditor.Select(0);
     ShowRules();
 }
 
