@@ -42,14 +42,20 @@ bool SetAutostartAt(const QString& entryPath, bool on, const QString& programPat
         return false;
     }
     QDir().mkpath(QFileInfo(entryPath).absolutePath());
+    const QString exec = ExecLine(programPath).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // A removed program leaves an entry the session skips instead of one that fails at every log-in.
+    const QString tryExec =
+        QString(programPath).replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Halvenstor Pravon\n"
                                         "Comment=Startet Halvenstor Pravon mit der Sitzung\n"
                                         "Exec=%1\n"
+                                        "TryExec=%2\n"
+                                        "Icon=de.halvenstor.Pravon\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(ExecLine(programPath).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                             .arg(exec, tryExec);
     QSaveFile file(entryPath);
     if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit())
         return true;

@@ -17,6 +17,8 @@ TEST(Autostart, EntryIsWrittenAndRemoved)
     const QByteArray text = dir.Read(QStringLiteral("config/autostart/HVPravon.desktop"));
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\nType=Application\n"));
     EXPECT_TRUE(text.contains("\nExec=\"/opt/pravon/Pravon\"\n"));
+    EXPECT_TRUE(text.contains("\nTryExec=/opt/pravon/Pravon\n"));
+    EXPECT_TRUE(text.contains("\nIcon=de.halvenstor.Pravon\n"));
 
     EXPECT_TRUE(Autostart::SetAutostartAt(entry, false, QStringLiteral("/opt/pravon/Pravon")));
     EXPECT_FALSE(QFile::exists(entry));
