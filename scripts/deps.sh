@@ -13,6 +13,7 @@ PRAVON_PACKAGES=(
     clang libclang-rt-14-dev
     xvfb xauth
     dbus at-spi2-core python3-pyatspi
+    dpkg-dev binutils desktop-file-utils appstream lintian
 )
 
 pravon_install_deps() {

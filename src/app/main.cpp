@@ -9,10 +9,12 @@
 #include "app/ui/DisplayCheck.h"
 #include "app/ui/DesktopSession.h"
 #include "app/ui/PravonApplication.h"
+#include "core/ui/ImageList.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <cstdio>
 #include <memory>
 
@@ -63,6 +65,10 @@ int RunDesktop(int argc, char** argv, const QStringList& args)
     TPravonApplication app(argc, argv);
     SetApplicationNames();
     QApplication::setQuitOnLastWindowClosed(false);
+    // The launcher's file names the window on Wayland (app id) and in the task bar.
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.halvenstor.Pravon"));
+    // The installed icon; a build started from its folder shows the tray's letter.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("de.halvenstor.Pravon"), PravonImage(TImage::MailOpen)));
 
     TDesktopOptions options;
     options.Demo = args.contains(QStringLiteral("--demo"));
