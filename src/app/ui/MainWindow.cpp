@@ -12,15 +12,18 @@
 #include "core/ui/ImageList.h"
 #include "crypto/ui/NewPasswordDlg.h"
 #include "crypto/ui/PasswordDlg.h"
+#include "integration/HotKeys.h"
 #include "integration/PopupText.h"
 #include "integration/ui/AlertPopup.h"
 #include "integration/ui/DesktopNotifier.h"
+#include "integration/ui/GlobalHotKeys.h"
 #include "integration/ui/LogBookPage.h"
 #include "platform/SoundOutput.h"
 #include "platform/SpeechEngine.h"
 #include "core/PravonCore.h"
 #include "mailview/ui/MailGrid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -229,6 +232,9 @@ void TfmMain::Attach(TPravonCore& core)
                                 .arg(normal.bottom() + 1);
     };
     Hooks.accountLoaded = [this](int, TAccount&) { RebuildAccountTabs(); };
+    FHotKeys = std::make_unique<TGlobalHotKeys>();
+    FHotKeys->pressed = [this](int number) { RunHotKeyAction(number); };
+    Hooks.Settings.registerHotKeys = [this](const TOptions& options) { FHotKeys->Register(options.HotKey); };
 }
 
 void TfmMain::InstallPage(TPageId id, QWidget* page)
@@ -423,6 +429,7 @@ void TfmMain::ShowMails()
         FCore->FHelpTopic = 1;
         FCore->FMinimized = false;
     }
+    FSelfMinimized = false;
     showNormal();
     raise();
     activateWindow();
@@ -435,6 +442,47 @@ void TfmMain::ShowMails()
             FCore->AccountByNumber(n)->UnviewedMails = 0;
         UpdateTrayIcon();
     });
+}
+
+void TfmMain::RunAction(int index)
+{
+    if (!FCore || !FMailPage)
+        return;
+    switch (index) {
+    case 1:
+        ShowMails();
+        break;
+    case 2:
+        // The end of the check shows the summary of the accounts with new messages.
+        FMailPage->CheckAllAccounts();
+        break;
+    case 3:
+        FMailPage->ShowAccountSummary(false, false, true);
+        break;
+    case 4:
+        FMailPage->DeleteSpamRows();
+        break;
+    case 5:
+        if (auto* client = FMailPage->findChild<QAbstractButton*>(QStringLiteral("btnMailClient")))
+            client->click();
+        break;
+    case 6:
+        if (FSelfMinimized) {
+            ShowMails();
+        } else {
+            FSelfMinimized = true;
+            showMinimized();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmMain::RunHotKeyAction(int number)
+{
+    if (FCore)
+        RunAction(HotKeys::ActionOfHotKey(FCore->Options.HotKeyAction, number));
 }
 
 void TfmMain::RequestQuit()

@@ -19,6 +19,7 @@ class QDBusConnection;
 class TAccountsPage;
 class TAlertPopup;
 class TDesktopNotifier;
+class TGlobalHotKeys;
 class TfmFirstStart;
 class TSoundOutput;
 class TSpeechEngine;
@@ -101,6 +102,13 @@ public:
 
     // "Pravon anzeigen...", the popup's title link: the mail page in front, the window restored.
     void ShowMails();
+    // The actions of the hot keys and the tray (0 "Keine Aktion" to 6 "Anzeigen/Verbergen").
+    void RunAction(int index);
+    // Hot key number 2 to 4 runs its own action, any other number the first one's.
+    void RunHotKeyAction(int number);
+    TGlobalHotKeys* GlobalHotKeys() const { return FHotKeys.get(); }
+    // The window minimised itself (action 6, hand-over to the mail client); ShowMails clears it.
+    bool FSelfMinimized = false;
     // The exit: "Beenden", "EXIT", closing, a termination signal and the session's end all come here.
     void RequestQuit();
     // Whether the window hides in the tray when minimised (a tray exists).
@@ -186,6 +194,7 @@ private:
     // Speaks through FSound; declared after it, so it is gone before the output.
     std::unique_ptr<TSpeechEngine> FSpeech;
     std::vector<std::function<void()>> FOptionRefreshers;
+    std::unique_ptr<TGlobalHotKeys> FHotKeys;
     QTabWidget* FPages = nullptr;
     QTabWidget* FRulesPages = nullptr;
     QTabWidget* FSettingsPages = nullptr;

@@ -12,6 +12,8 @@
 #include "classify/ui/RulesPage.h"
 #include "core/PravonCore.h"
 #include "core/ui/Controls.h"
+#include "integration/ui/GlobalHotKeys.h"
+#include "integration/ui/HotKeyEdit.h"
 #include "integration/ui/NotificationOptions.h"
 #include "mailview/MailClient.h"
 #include "retrieval/CheckTimers.h"
@@ -345,19 +347,27 @@ QWidget* HotKeysPage(TOptionBinder& bind, TPravonCore& core)
             const QSignalBlocker block(action);
             action->setCurrentIndex(std::clamp(core.Options.HotKeyAction[size_t(i)], 0, action->count() - 1));
         });
-        // The system-wide keys come with the desktop integration; until then the field stays empty and off.
-        auto* key = new QLineEdit(page);
+        auto* key = new THotKeyEdit(page);
         key->setObjectName(QStringLiteral("hkHotKey%1").arg(i + 1));
         key->setAccessibleName(caption);
-        key->setPlaceholderText(QStringLiteral("keine Tastenkombination"));
-        key->setReadOnly(true);
-        key->setEnabled(false);
+        key->edited = [&core, i](int stored) { core.Options.HotKey[size_t(i)] = stored; };
+        bind.AddRefresh([&core, key, i] {
+            const QSignalBlocker block(key);
+            key->SetValue(core.Options.HotKey[size_t(i)]);
+        });
+        // Wayland gives no program keys of the whole desktop; the stored values stay.
+        key->setEnabled(TGlobalHotKeys::Available());
         grid->addWidget(label, i, 0);
         grid->addWidget(action, i, 1);
         grid->addWidget(key, i, 2);
     }
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(grid);
+    auto* note = new QLabel(page);
+    note->setObjectName(QStringLiteral("lblHotKeyNote"));
+    note->setWordWrap(true);
+    note->setText(TGlobalHotKeys::Note());
+    layout->addWidget(note);
     layout->addStretch(1);
     return page;
 }

@@ -485,3 +485,26 @@ TEST(MainWindow, LogBookPageKeepsTheNewestOnTop)
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(f.dialogs.back().Message, QStringLiteral("Logdatei gelöscht!"));
 }
+
+TEST(MainWindow, HotKeyActionsByNumberAndShowHideToggles)
+{
+    TWindowFixture f;
+    TOptions& options = f.Core().Options;
+    options.HotKeyAction = {6, 0, 3, 0};
+    f.Window().show();
+    // Number 7 has no combo box of its own: the first one's action, "Anzeigen/Verbergen".
+    f.Window().RunHotKeyAction(7);
+    EXPECT_TRUE(f.Window().FSelfMinimized);
+    EXPECT_TRUE(f.Window().isMinimized() || !f.Window().isVisible());
+    f.Window().RunHotKeyAction(1);
+    EXPECT_FALSE(f.Window().FSelfMinimized);
+    EXPECT_FALSE(f.Window().isMinimized());
+    EXPECT_EQ(f.Window().CurrentPage(), TPageId::Mails);
+
+    // Number 2 does nothing ("Keine Aktion"); number 3 shows the summary even without new messages.
+    f.Window().Popup()->hide();
+    f.Window().RunHotKeyAction(2);
+    EXPECT_FALSE(f.Window().Popup()->isVisible());
+    f.Window().RunHotKeyAction(3);
+    EXPECT_TRUE(TWindowFixture::WaitFor([&] { return f.Window().Popup()->isVisible(); }, 3000));
+}
