@@ -710,7 +710,23 @@ bool TfmMain::MailPageInFront() const
 void TfmMain::BringToFront()
 {
     // Give the starting program a moment to end before taking the focus from it.
-    QTimer::singleShot(200, this, [this] { ShowMails(); });
+    QTimer::singleShot(200, this, [this] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+            // A question is open: the window comes back as it is and the question on top of it.
+            if (FCore)
+                FCore->FMinimized = false;
+            FSelfMinimized = false;
+            showNormal();
+            modal->show();
+            modal->raise();
+            modal->activateWindow();
+        } else {
+            ShowMails();
+        }
+        // Where the window manager keeps the focus elsewhere (Wayland), the task bar entry asks for it.
+        if (!isActiveWindow())
+            QApplication::alert(this);
+    });
 }
 
 void TfmMain::ShowSettingHint(TSettingHint hint, bool visible)

@@ -13,6 +13,7 @@
 #include "ui/WindowFixture.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -507,4 +508,29 @@ TEST(MainWindow, HotKeyActionsByNumberAndShowHideToggles)
     EXPECT_FALSE(f.Window().Popup()->isVisible());
     f.Window().RunHotKeyAction(3);
     EXPECT_TRUE(TWindowFixture::WaitFor([&] { return f.Window().Popup()->isVisible(); }, 3000));
+}
+
+TEST(MainWindow, WakeUpRestoresTheHiddenWindowAndKeepsAnOpenQuestionOnTop)
+{
+    TWindowFixture f;
+    TfmMain& window = f.Window();
+    window.show();
+    window.showMinimized();
+    window.hide(); // as in the tray
+    window.BringToFront();
+    ASSERT_TRUE(TWindowFixture::WaitFor([&] { return window.isVisible() && !window.isMinimized(); }, 3000));
+    EXPECT_FALSE(f.Core().FMinimized);
+    EXPECT_EQ(window.CurrentPage(), TPageId::Mails);
+
+    // With a question open the page stays and the question is shown again.
+    window.ShowPage(TPageId::Accounts);
+    QDialog question(&window);
+    question.setModal(true);
+    question.show();
+    window.hide();
+    window.BringToFront();
+    ASSERT_TRUE(TWindowFixture::WaitFor([&] { return window.isVisible(); }, 3000));
+    EXPECT_TRUE(question.isVisible());
+    EXPECT_EQ(window.CurrentPage(), TPageId::Accounts);
+    question.close();
 }
