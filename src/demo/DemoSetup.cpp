@@ -102,5 +102,7 @@ bool PrepareDemoDataDirectory(const QString& dataDir, quint16 port, const QStrin
     settings.WriteInteger(QStringLiteral("Options"), QStringLiteral("FilterLevel"), 3);
     settings.WriteBool(QStringLiteral("Blacklisted"), QStringLiteral("Activated"), false);
     settings.WriteBool(QStringLiteral("Options"), QStringLiteral("CheckOnProgramStart"), true);
+    // The demo stays on this machine: no signature download.
+    settings.WriteBool(QStringLiteral("Options"), QStringLiteral("CheckVirus"), false);
     return settings.Save(error);
 }

@@ -8,9 +8,7 @@
 
 namespace TransportTls {
 
-namespace {
-
-bool LoadCaFile(SSL_CTX* ctx, const QString& path, QString* error)
+bool AddCaFile(SSL_CTX* ctx, const QString& path, QString* error)
 {
     if (path.isEmpty())
         return true;
@@ -22,8 +20,6 @@ bool LoadCaFile(SSL_CTX* ctx, const QString& path, QString* error)
         *error = QStringLiteral("Die Zertifikatsdatei %1 kann nicht gelesen werden.").arg(path);
     return false;
 }
-
-} // namespace
 
 SSL_CTX* NewClientContext(const QString& caFile, QString* error)
 {
@@ -38,7 +34,7 @@ SSL_CTX* NewClientContext(const QString& caFile, QString* error)
     SSL_CTX_set_default_verify_paths(ctx);
     ERR_clear_error(); // a missing system store is no error of its own; verification will tell
     const QString envCa = qEnvironmentVariable("PRAVON_CA_FILE");
-    if (!LoadCaFile(ctx, caFile, error) || !LoadCaFile(ctx, envCa, error)) {
+    if (!AddCaFile(ctx, caFile, error) || !AddCaFile(ctx, envCa, error)) {
         SSL_CTX_free(ctx);
         return nullptr;
     }

@@ -71,6 +71,7 @@ struct TOptions
     bool CheckGlobal;
     QString Program;
     QString Sound;
+    QString UpdateBaseUrl;
     int FilterLevel;
     bool UseRules, Log, CheckOnline, CheckOnProgramStart, DeleteComfirm, NoError, CheckUpdate, CheckVirus;
     bool KillSecure, AutoCleanSpam, MAPI, NoSounds;

@@ -156,6 +156,8 @@ std::vector<TOptionEntry> BuildTable()
 
     add(Text("Options", Key("TimeOut"), &TOptions::TimeOut, QStringLiteral("60")));
     add(Bool("Blacklisted", Key("Activated"), &TOptions::BlacklistActivated, true));
+    // Where updates and signatures come from; empty: nothing is downloaded.
+    add(Text("Update", Key("BaseUrl"), &TOptions::UpdateBaseUrl, QString()));
 
     TOptionEntry maxSize = Int("MaxFilterBodySize", Key("MaxSize"), &TOptions::MaxFilterBodySize, 20480);
     maxSize.Written = false;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Dovecot.h"
 
+#include "TestCertificates.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,20 +29,6 @@ void StopShared()
 {
     delete gShared;
     gShared = nullptr;
-}
-
-bool Run(const QString& program, const QStringList& arguments, const QString& directory, QString* error)
-{
-    QProcess process;
-    process.setWorkingDirectory(directory);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        *error = QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAll()));
-        return false;
-    }
-    return true;
 }
 
 quint16 FreePort()
@@ -106,37 +94,7 @@ void TDovecot::Stop()
 
 bool TDovecot::MakeCertificates(QString* error)
 {
-    const QString dir = FDir.path();
-    const QString openssl = QStringLiteral("openssl");
-    const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                            QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-nodes")};
-    QFile ext(FDir.filePath(QStringLiteral("server.ext")));
-    if (!ext.open(QIODevice::WriteOnly) ||
-        ext.write("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n") <
-            0) {
-        *error = QStringLiteral("cannot write server.ext");
-        return false;
-    }
-    ext.close();
-    return Run(openssl,
-               QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
-                   QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
-                               QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
-                               QStringLiteral("-subj"), QStringLiteral("/CN=Pravon Test CA")},
-               dir, error) &&
-           Run(openssl,
-               QStringList{QStringLiteral("req")} + ec +
-                   QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
-                               QStringLiteral("-out"), QStringLiteral("server.csr"), QStringLiteral("-subj"),
-                               QStringLiteral("/CN=localhost")},
-               dir, error) &&
-           Run(openssl,
-               {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
-                QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
-                QStringLiteral("-out"), QStringLiteral("server.pem"), QStringLiteral("-days"),
-                QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("server.ext")},
-               dir, error);
+    return MakeTestCertificates(FDir.path(), error);
 }
 
 bool TDovecot::Start(QString* error)

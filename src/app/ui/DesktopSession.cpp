@@ -8,6 +8,7 @@
 #include "app/ui/AccountsPage.h"
 #include "app/ui/MailPage.h"
 #include "app/ui/MainWindow.h"
+#include "integration/SignatureDownload.h"
 #include "app/ui/TrayIcon.h"
 #include "core/PravonCore.h"
 #include "demo/DemoMailbox.h"
@@ -186,6 +187,15 @@ void TDesktopSession::AfterShown()
     }
     if (first && FCore->AccountCount() == 0 && onNoAccount)
         onNoAccount();
+    // New signatures once per start, after the window is up (the download pumps events).
+    if (first && FCore->Options.CheckVirus && !FOptions.Demo)
+        QTimer::singleShot(0, FWindow.get(), [this] {
+            if (!FCore || FQuitting || FCore->FBusy)
+                return;
+            FCore->FBusy = true;
+            DownloadSignatures(*FCore, false);
+            FCore->FBusy = false;
+        });
     if (afterShown)
         afterShown(first);
 }

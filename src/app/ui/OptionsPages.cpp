@@ -12,6 +12,7 @@
 #include "classify/ui/RulesPage.h"
 #include "core/PravonCore.h"
 #include "core/ui/Controls.h"
+#include "integration/SignatureDownload.h"
 #include "integration/ui/GlobalHotKeys.h"
 #include "integration/ui/HotKeyEdit.h"
 #include "integration/ui/NotificationOptions.h"
@@ -190,20 +191,37 @@ QWidget* OtherPage(TOptionBinder& bind, TPravonCore& core)
     return page;
 }
 
-QWidget* UpdatesPage(TOptionBinder& bind)
+QWidget* UpdatesPage(TOptionBinder& bind, TPravonCore& core)
 {
     auto* page = new QWidget;
-    QPushButton* update = MakeButton(page, QStringLiteral("btnCheckUpdate"), QStringLiteral("Prüfe ob Update vorhanden ist"));
-    QPushButton* signatures =
-        MakeButton(page, QStringLiteral("btnLoadSignatures"), QStringLiteral("Signaturen für verdächtige Inhalte laden"));
-    // The downloads come with the update support; until then the buttons say so by being off.
+    QPushButton* update = MakeButton(page, QStringLiteral("btnCheckUpdate"), QStringLiteral("Prüfe ob Update vorhanden ist"),
+                                     QStringLiteral("Prüft, ob eine neuere Version von Pravon existiert 3.x"));
+    // The version check comes with the update support; until then the button says so by being off.
     update->setEnabled(false);
-    signatures->setEnabled(false);
-    return Column(page, {bind.Check(page, QStringLiteral("cbCheckUpdate"), QStringLiteral("Beim Start von Pravon nach Updates suchen"),
-                              &TOptions::CheckUpdate),
-                   bind.Check(page, QStringLiteral("cbLoadSignatures"),
-                              QStringLiteral("Beim Start von Pravon Signaturen für verdächtige Inhalte laden"), &TOptions::CheckVirus),
-                   update, signatures});
+    QPushButton* signatures = MakeButton(page, QStringLiteral("btnLoadSignatures"),
+                                         QStringLiteral("Signaturen für verdächtige Inhalte laden"), QStringLiteral("Viren und Trojaner"));
+    QObject::connect(signatures, &QPushButton::clicked, page, [&core] {
+        if (core.FBusy || core.FChecking)
+            return;
+        core.FBusy = true;
+        DownloadSignatures(core, true);
+        core.FBusy = false;
+    });
+    auto* addressLabel = new QLabel(QStringLiteral("Update-Adresse (https://...)"), page);
+    QLineEdit* address = bind.Text(page, QStringLiteral("edUpdateBaseUrl"), QStringLiteral("Update-Adresse"), &TOptions::UpdateBaseUrl);
+    address->setPlaceholderText(QStringLiteral("keine: es wird nichts geladen"));
+    addressLabel->setBuddy(address);
+    auto* addressRow = new QHBoxLayout;
+    addressRow->addWidget(addressLabel);
+    addressRow->addWidget(address, 1);
+    QWidget* column = Column(page, {bind.Check(page, QStringLiteral("cbCheckUpdate"), QStringLiteral("Beim Start von Pravon nach Updates suchen"),
+                                               &TOptions::CheckUpdate),
+                                    bind.Check(page, QStringLiteral("cbLoadSignatures"),
+                                               QStringLiteral("Beim Start von Pravon Signaturen für verdächtige Inhalte laden"),
+                                               &TOptions::CheckVirus),
+                                    update, signatures});
+    static_cast<QBoxLayout*>(column->layout())->insertLayout(0, addressRow);
+    return column;
 }
 
 QWidget* GeneralPage(TfmMain& window, TOptionBinder& bind, TPravonCore& core)
@@ -245,7 +263,7 @@ QWidget* GeneralPage(TfmMain& window, TOptionBinder& bind, TPravonCore& core)
     bind.AddRefresh([speech] { speech->Refresh(); });
     inner->addTab(speech, QStringLiteral("Sprachausgabe"));
     inner->addTab(OtherPage(bind, core), QStringLiteral("Sonstiges"));
-    inner->addTab(UpdatesPage(bind), QStringLiteral("Updates/Upgrades"));
+    inner->addTab(UpdatesPage(bind, core), QStringLiteral("Updates/Upgrades"));
     const char* names[] = {"tsDeleting", "tsSpeech", "tsOther", "tsUpdates"};
     for (int i = 0; i < inner->count(); ++i) {
         inner->widget(i)->setObjectName(QString::fromLatin1(names[i]));
