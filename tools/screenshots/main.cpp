@@ -14,6 +14,7 @@
 #include "crypto/ui/KeyboardEntryDlg.h"
 #include "crypto/ui/NewPasswordDlg.h"
 #include "integration/ui/AlertPopup.h"
+#include "integration/ui/UpgradeInfoDlg.h"
 #include "mailview/ui/MailGrid.h"
 
 #include <QApplication>
@@ -166,6 +167,15 @@ int main(int argc, char** argv)
                 TExpressionBuilderDlg builder(QStringLiteral("(Gewinn OR Preis) NEAR Euro*"), 80, &window);
                 builder.SetSample(QStringLiteral("Sie haben einen Preis gewonnen: 1000 Euro!"));
                 builder.exec();
+            });
+        }
+        if (page.id == TPageId::SettingsHotKeys) {
+            ShotDialog(QStringLiteral("dialog-neue-hauptversion"), [&] {
+                TfmUpgradeInfo info(QStringLiteral("<h2>Halvenstor Pravon 4</h2><p>Die neue Hauptversion prüft auch "
+                                                   "IMAP-Postfächer.</p><p><a href=\"https://example.org/pravon4\">"
+                                                   "Mehr erfahren</a></p>"),
+                                    &window);
+                info.exec();
             });
         }
         if (page.id == TPageId::SettingsGeneral) {

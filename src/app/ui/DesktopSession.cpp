@@ -8,8 +8,9 @@
 #include "app/ui/AccountsPage.h"
 #include "app/ui/MailPage.h"
 #include "app/ui/MainWindow.h"
-#include "integration/SignatureDownload.h"
 #include "app/ui/TrayIcon.h"
+#include "integration/SignatureDownload.h"
+#include "integration/UpdateCheck.h"
 #include "core/PravonCore.h"
 #include "demo/DemoMailbox.h"
 #include "integration/MailEvents.h"
@@ -187,15 +188,23 @@ void TDesktopSession::AfterShown()
     }
     if (first && FCore->AccountCount() == 0 && onNoAccount)
         onNoAccount();
-    // New signatures once per start, after the window is up (the download pumps events).
-    if (first && FCore->Options.CheckVirus && !FOptions.Demo)
+    // Once per start, after the window is up (the downloads pump events): new signatures, the note about a
+    // new main version, and the update check ten seconds later. The demo stays on this machine.
+    if (first && !FOptions.Demo) {
         QTimer::singleShot(0, FWindow.get(), [this] {
-            if (!FCore || FQuitting || FCore->FBusy)
+            if (!FCore || FQuitting)
                 return;
-            FCore->FBusy = true;
-            DownloadSignatures(*FCore, false);
-            FCore->FBusy = false;
+            if (FCore->Options.CheckVirus && !FCore->FBusy) {
+                FCore->FBusy = true;
+                DownloadSignatures(*FCore, false);
+                FCore->FBusy = false;
+            }
+            if (!FQuitting)
+                CheckMainVersion(*FCore, FWindow->UpdateActions());
         });
+        if (FCore->Options.CheckUpdate)
+            FWindow->StartUpdateTimer();
+    }
     if (afterShown)
         afterShown(first);
 }

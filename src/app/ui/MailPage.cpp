@@ -11,6 +11,7 @@
 #include "core/ui/SafeTextBrowser.h"
 #include "integration/MailEvents.h"
 #include "integration/PopupText.h"
+#include "integration/UpdateCheck.h"
 #include "mailview/ui/MailGrid.h"
 #include "retrieval/CheckCycle.h"
 #include "retrieval/Deletion.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -224,6 +226,19 @@ QWidget* TMailPage::BuildTitlePanel()
         FHintLinks[i] = link;
         layout->addWidget(link);
     }
+    FUpdateBanner = new QLabel(panel);
+    FUpdateBanner->setObjectName(QStringLiteral("lblNewVersion"));
+    FUpdateBanner->setAccessibleName(QStringLiteral("Neue Version verfügbar"));
+    FUpdateBanner->setTextFormat(Qt::RichText);
+    FUpdateBanner->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    FUpdateBanner->setFocusPolicy(Qt::TabFocus);
+    FUpdateBanner->setStyleSheet(QStringLiteral("QLabel { background-color: #c00000; padding: 2px 6px; }"));
+    FUpdateBanner->setVisible(false);
+    connect(FUpdateBanner, &QLabel::linkActivated, this, [](const QString& href) {
+        if (UpdateCheck::IsWebLink(href))
+            QDesktopServices::openUrl(QUrl(href));
+    });
+    layout->addWidget(FUpdateBanner);
     FLevelLabel = MakeLink(panel, QStringLiteral("lblLevel"), QStringLiteral("Schutzstufe 4"), false);
     connect(FLevelLabel, &QLabel::linkActivated, this,
             [this] { FWindow.ShowPage(TPageId::RulesLevel, QStringLiteral("tbFilterLevel")); });
@@ -929,6 +944,17 @@ void TMailPage::ToggleProtection()
         return;
     mail->IsProtected = !mail->IsProtected;
     RefreshMailList();
+}
+
+void TMailPage::ShowUpdateBanner(const QString& url)
+{
+    const QString text = QStringLiteral("Neue Version verfügbar ...");
+    FUpdateBanner->setText(url.isEmpty() ? QStringLiteral("<b style=\"color:#ffffff\">%1</b>").arg(text)
+                                         : QStringLiteral("<a href=\"%1\" style=\"color:#ffffff; font-weight:bold; "
+                                                          "text-decoration:none\">%2</a>")
+                                               .arg(url.toHtmlEscaped(), text));
+    FUpdateBanner->setToolTip(url);
+    FUpdateBanner->setVisible(true);
 }
 
 void TMailPage::CheckAllAccounts()

@@ -60,6 +60,8 @@ public:
 
     // Commands (toolbar, keys, menus).
     void CheckAllAccounts();
+    // "Neue Version verfügbar ..." at the top, linking to the announced page (none: no link).
+    void ShowUpdateBanner(const QString& url);
     void PressStop();
     void DeleteSelection();
     void DeleteSpamRows();
@@ -108,6 +110,7 @@ private:
     QWidget* FTitlePanel = nullptr;
     QWidget* FStatisticsPanel = nullptr;
     QLabel* FLevelLabel = nullptr;
+    QLabel* FUpdateBanner = nullptr;
     std::array<QLabel*, 3> FHintLinks{};
     QLabel* FIndiNormal = nullptr;
     QLabel* FIndiSpam = nullptr;

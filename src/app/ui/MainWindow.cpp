@@ -18,6 +18,7 @@
 #include "integration/ui/DesktopNotifier.h"
 #include "integration/ui/GlobalHotKeys.h"
 #include "integration/ui/LogBookPage.h"
+#include "integration/ui/UpgradeInfoDlg.h"
 #include "platform/SoundOutput.h"
 #include "platform/SpeechEngine.h"
 #include "core/PravonCore.h"
@@ -477,6 +478,69 @@ void TfmMain::RunAction(int index)
     default:
         break;
     }
+}
+
+TUpdateActions TfmMain::UpdateActions()
+{
+    TUpdateActions actions;
+    actions.showBanner = [this](const QString& url) {
+        if (FMailPage)
+            FMailPage->ShowUpdateBanner(url);
+    };
+    actions.openUrl = [this](const QString& url) {
+        if (!UpdateCheck::IsWebLink(url))
+            return;
+        if (openWebPage)
+            openWebPage(url);
+        else
+            QDesktopServices::openUrl(QUrl(url));
+    };
+    actions.showMainVersion = [this](const QString& html, const QString& url) {
+        if (showMainVersionOverride)
+            return showMainVersionOverride(html, url);
+        TfmUpgradeInfo dialog(html, this);
+        dialog.openUrl = [this](const QString& link) {
+            if (openWebPage)
+                openWebPage(link);
+            else
+                QDesktopServices::openUrl(QUrl(link));
+        };
+        dialog.exec();
+        return dialog.NeverAgain();
+    };
+    return actions;
+}
+
+void TfmMain::StartUpdateTimer()
+{
+    if (!FUpdateTimer) {
+        FUpdateTimer = new QTimer(this);
+        FUpdateTimer->setInterval(1000);
+        connect(FUpdateTimer, &QTimer::timeout, this, [this] {
+            if (!FCore)
+                return;
+            if (FUpdateTicks >= 10) {
+                StopUpdateTimer();
+                CheckForUpdate(*FCore, false, UpdateActions());
+            } else if (!FCore->FChecking) {
+                ++FUpdateTicks; // the ten seconds count only while no check runs
+            }
+        });
+    }
+    FUpdateTicks = 0;
+    FUpdateTimer->start();
+}
+
+void TfmMain::StopUpdateTimer()
+{
+    if (FUpdateTimer)
+        FUpdateTimer->stop();
+    FUpdateTicks = 0;
+}
+
+bool TfmMain::UpdateTimerActive() const
+{
+    return FUpdateTimer && FUpdateTimer->isActive();
 }
 
 void TfmMain::RunHotKeyAction(int number)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/UiPort.h"
+#include "integration/UpdateCheck.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,6 +16,7 @@ class QLabel;
 class QProgressBar;
 class QTabBar;
 class QTabWidget;
+class QTimer;
 class QDBusConnection;
 class TAccountsPage;
 class TAlertPopup;
@@ -107,6 +109,16 @@ public:
     // Hot key number 2 to 4 runs its own action, any other number the first one's.
     void RunHotKeyAction(int number);
     TGlobalHotKeys* GlobalHotKeys() const { return FHotKeys.get(); }
+    // The update check and the note about a new main version with the window's banner, browser and dialog.
+    TUpdateActions UpdateActions();
+    // "tmrCheckNewVersion": ten ticks of a second without a running check, then the silent update check.
+    void StartUpdateTimer();
+    void StopUpdateTimer();
+    bool UpdateTimerActive() const;
+    // Replaces the dialog "Neue Hauptversion" (tests): returns "Diese Nachricht nie mehr anzeigen?".
+    std::function<bool(const QString& html, const QString& url)> showMainVersionOverride;
+    // Replaces the browser (tests).
+    std::function<void(const QString& url)> openWebPage;
     // The window minimised itself (action 6, hand-over to the mail client); ShowMails clears it.
     bool FSelfMinimized = false;
     // The exit: "Beenden", "EXIT", closing, a termination signal and the session's end all come here.
@@ -195,6 +207,8 @@ private:
     std::unique_ptr<TSpeechEngine> FSpeech;
     std::vector<std::function<void()>> FOptionRefreshers;
     std::unique_ptr<TGlobalHotKeys> FHotKeys;
+    QTimer* FUpdateTimer = nullptr;
+    int FUpdateTicks = 0;
     QTabWidget* FPages = nullptr;
     QTabWidget* FRulesPages = nullptr;
     QTabWidget* FSettingsPages = nullptr;

@@ -13,6 +13,7 @@
 #include "core/PravonCore.h"
 #include "core/ui/Controls.h"
 #include "integration/SignatureDownload.h"
+#include "integration/UpdateCheck.h"
 #include "integration/ui/GlobalHotKeys.h"
 #include "integration/ui/HotKeyEdit.h"
 #include "integration/ui/NotificationOptions.h"
@@ -191,13 +192,15 @@ QWidget* OtherPage(TOptionBinder& bind, TPravonCore& core)
     return page;
 }
 
-QWidget* UpdatesPage(TOptionBinder& bind, TPravonCore& core)
+QWidget* UpdatesPage(TfmMain& window, TOptionBinder& bind, TPravonCore& core)
 {
     auto* page = new QWidget;
     QPushButton* update = MakeButton(page, QStringLiteral("btnCheckUpdate"), QStringLiteral("Prüfe ob Update vorhanden ist"),
                                      QStringLiteral("Prüft, ob eine neuere Version von Pravon existiert 3.x"));
-    // The version check comes with the update support; until then the button says so by being off.
-    update->setEnabled(false);
+    QObject::connect(update, &QPushButton::clicked, page, [&window, &core] {
+        window.StopUpdateTimer();
+        CheckForUpdate(core, true, window.UpdateActions());
+    });
     QPushButton* signatures = MakeButton(page, QStringLiteral("btnLoadSignatures"),
                                          QStringLiteral("Signaturen für verdächtige Inhalte laden"), QStringLiteral("Viren und Trojaner"));
     QObject::connect(signatures, &QPushButton::clicked, page, [&core] {
@@ -263,7 +266,7 @@ QWidget* GeneralPage(TfmMain& window, TOptionBinder& bind, TPravonCore& core)
     bind.AddRefresh([speech] { speech->Refresh(); });
     inner->addTab(speech, QStringLiteral("Sprachausgabe"));
     inner->addTab(OtherPage(bind, core), QStringLiteral("Sonstiges"));
-    inner->addTab(UpdatesPage(bind, core), QStringLiteral("Updates/Upgrades"));
+    inner->addTab(UpdatesPage(window, bind, core), QStringLiteral("Updates/Upgrades"));
     const char* names[] = {"tsDeleting", "tsSpeech", "tsOther", "tsUpdates"};
     for (int i = 0; i < inner->count(); ++i) {
         inner->widget(i)->setObjectName(QString::fromLatin1(names[i]));
