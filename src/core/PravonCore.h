@@ -79,6 +79,9 @@ public:
     bool FFirstStart = false;
     bool FUserBusy = false;
     bool FMinimized = false;
+    // The program minimised itself after handing over to the mail client (or by the hide action); then
+    // "E-Mail Client ..." starts the default client without looking at the grid. Cleared by ShowMails.
+    bool FSelfMinimized = false;
     // The program is ending: no POP3 session starts any more (a check or deletion under way was stopped).
     bool FEnding = false;
     // The queued events are being played (the "STOP" button then ends the playback).

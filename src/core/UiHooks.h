@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -48,8 +49,8 @@ struct TCheckHooks
     std::function<void(const QString& time)> showCheckTime;
     // Replaces the online check (tests); empty: TOnlineCheck with the options.
     std::function<bool()> isOnline;
-    // Opens the safe viewer with a fetched message.
-    std::function<void(const QStringList& lines, bool html, int accountNumber, int messageNumber)> openViewer;
+    // Opens the safe viewer with a fetched message, given as its octets.
+    std::function<void(const QByteArray& message, bool html, int accountNumber, int messageNumber)> openViewer;
 };
 
 // What loading and saving the options does to the window. Loading calls them in this order after the

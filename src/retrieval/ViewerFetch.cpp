@@ -21,7 +21,7 @@ bool ConfirmLargeMessage(TPravonCore& core, qint64 size)
            TDialogResult::No;
 }
 
-bool FetchForViewer(TPravonCore& core, int accountNumber, int messageNumber, qint64 size, QStringList* lines)
+bool FetchForViewer(TPravonCore& core, int accountNumber, int messageNumber, qint64 size, QByteArray* message)
 {
     TAccount* account = core.AccountByNumber(accountNumber);
     // A deletion session must not be cut short by the viewer's own connection.
@@ -49,8 +49,9 @@ bool FetchForViewer(TPravonCore& core, int accountNumber, int messageNumber, qin
     if (connected) {
         port.SetBusyCursor(true);
         port.SetStatusText(QStringLiteral("Hole Nachricht von: ") + name + QStringLiteral(" ..."));
-        QStringList& captured = core.Check.CapturedLines;
-        fetched = client.Retrieve(messageNumber, &captured, &error);
+        // The octets as received: 8-bit bodies must reach the viewer's decoder unchanged.
+        QByteArray octets;
+        fetched = client.RetrieveRaw(messageNumber, &octets, &error);
         port.SetBusyCursor(false);
         if (!fetched) {
             const QString message = QStringLiteral("Die Nachricht kann nicht abgerufen werden!");
@@ -66,10 +67,10 @@ bool FetchForViewer(TPravonCore& core, int accountNumber, int messageNumber, qin
         client.Disconnect();
         if (fetched) {
             port.SetStatusText(QStringLiteral("Dekodiere Nachricht von ") + name + QStringLiteral(" ..."));
-            if (lines)
-                *lines = captured;
+            if (message)
+                *message = octets;
             if (core.Port().Hooks.Check.openViewer)
-                core.Port().Hooks.Check.openViewer(captured,
+                core.Port().Hooks.Check.openViewer(octets,
                                                    size <= kLargeMessageSize && core.Options.HTMLPreview,
                                                    accountNumber, messageNumber);
         }

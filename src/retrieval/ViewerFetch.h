@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +15,9 @@ constexpr qint64 kLargeMessageSize = 512000;
 bool ConfirmLargeMessage(TPravonCore& core, qint64 size);
 
 // Fetches one whole message for the safe viewer: messageNumber is its number on the server (its
-// MailNumber, which a check makes equal to its position + 1). On success the lines go to the viewer hook
-// (HTML allowed only up to kLargeMessageSize and with "HTML Vorschau anzeigen") and, when given, to lines.
+// MailNumber, which a check makes equal to its position + 1). On success the message's octets go to the
+// viewer hook (HTML allowed only up to kLargeMessageSize and with "HTML Vorschau anzeigen") and, when
+// given, to message.
 // Returns false while a check runs or when the message could not be fetched.
 bool FetchForViewer(TPravonCore& core, int accountNumber, int messageNumber, qint64 size,
-                    QStringList* lines = nullptr);
+                    QByteArray* message = nullptr);

@@ -269,15 +269,15 @@ TEST(ViewerSize, TextAndQuestion)
 TEST_F(CheckExtras, ViewerFetchHandsTheWholeMessageToTheViewer)
 {
     Start();
-    QStringList shown;
+    QByteArray shown;
     bool html = false;
-    F.core.Port().Hooks.Check.openViewer = [&](const QStringList& lines, bool allowHtml, int, int) {
-        shown = lines;
+    F.core.Port().Hooks.Check.openViewer = [&](const QByteArray& message, bool allowHtml, int, int) {
+        shown = message;
         html = allowHtml;
     };
 
     EXPECT_TRUE(FetchForViewer(F.core, 1, 2, 200));
-    EXPECT_TRUE(shown.contains(QStringLiteral("Subject: zwei")));
+    EXPECT_TRUE(shown.contains("\r\nSubject: zwei\r\n"));
     EXPECT_TRUE(html);
     EXPECT_EQ(F.Sent(),
               (QStringList{QStringLiteral("CAPA"), QStringLiteral("USER bob"), QStringLiteral("PASS ****"),

@@ -16,6 +16,7 @@
 #include "integration/ui/AlertPopup.h"
 #include "integration/ui/UpgradeInfoDlg.h"
 #include "mailview/ui/MailGrid.h"
+#include "mailview/ui/MessageViewer.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -198,6 +199,31 @@ int main(int argc, char** argv)
     ShotMenu(mails.RowMenu(), grid, QStringLiteral("menu-aktionen"));
     ShotMenu(mails.ActionsMenu(), grid, QStringLiteral("menu-aktion"));
     ShotMenu(mails.AccountMenu(), grid, QStringLiteral("menu-pruefe-konto"));
+
+    // The safe viewer on the demo's HTML message, once per page.
+    const TMailListRows& rows = mails.Grid().Model().Rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].Subject.startsWith(QStringLiteral("Adventsaktion")))
+            continue;
+        mails.Grid().SelectRow(static_cast<int>(i));
+        QTimer::singleShot(800, [] {
+            auto* viewer = qobject_cast<TfrmExMsgView*>(QApplication::activeModalWidget());
+            if (!viewer)
+                return;
+            auto* pages = viewer->findChild<QTabWidget*>(QStringLiteral("pcSource"));
+            const QStringList names{QStringLiteral("vorschau-quelltext"), QStringLiteral("vorschau-html"),
+                                    QStringLiteral("vorschau-raw")};
+            for (int page = 0; page < names.size(); ++page) {
+                pages->setCurrentIndex(page);
+                Pump(300);
+                Save(viewer, names[page]);
+            }
+            viewer->close();
+        });
+        mails.Preview();
+        Pump(100);
+        break;
+    }
     if (session.Tray())
         ShotMenu(session.Tray()->Menu(), grid, QStringLiteral("menu-tray"));
 

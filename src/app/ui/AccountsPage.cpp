@@ -7,6 +7,7 @@
 #include "core/ui/Controls.h"
 #include "integration/ui/NotificationOptions.h"
 #include "mailview/MailClient.h"
+#include "mailview/ui/ProgramIcon.h"
 #include "model/ColorText.h"
 #include "platform/CommandLine.h"
 #include "retrieval/ConnectionTest.h"
@@ -87,15 +88,6 @@ QLabel* Buddy(QWidget* parent, const QString& caption, QWidget* field)
     auto* label = new QLabel(caption, parent);
     label->setBuddy(field);
     return label;
-}
-
-QIcon ProgramIcon(const QString& command)
-{
-    QString program;
-    QString parameters;
-    SplitCommandLine(command, &program, &parameters);
-    const QIcon fallback = QIcon::fromTheme(QStringLiteral("application-x-executable"));
-    return program.isEmpty() ? QIcon() : QIcon::fromTheme(QFileInfo(program).completeBaseName(), fallback);
 }
 
 } // namespace
@@ -475,7 +467,7 @@ void TAccountsPage::ShowMailProgramIcon()
     const QString text = FMailProgram->text().trimmed();
     const QIcon icon = text.isEmpty() ? QIcon::fromTheme(QStringLiteral("internet-mail"),
                                                          QIcon::fromTheme(QStringLiteral("mail-unread")))
-                                      : ProgramIcon(text);
+                                      : ProgramIcon(text, true);
     FMailIcon->setPixmap(icon.pixmap(16, 16));
 }
 

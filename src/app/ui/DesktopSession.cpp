@@ -13,7 +13,9 @@
 #include "integration/UpdateCheck.h"
 #include "core/PravonCore.h"
 #include "demo/DemoMailbox.h"
+#include "mailview/ui/MessageViewer.h"
 #include "integration/MailEvents.h"
+#include "platform/DefaultMailClient.h"
 #include "platform/OsVersion.h"
 #include "platform/SingleInstance.h"
 #include "retrieval/CheckCycle.h"
@@ -143,6 +145,11 @@ void TDesktopSession::ConnectHooks()
     window.onShown = [this] { AfterShown(); };
     window.FMinimizeToTray = FTray->Available();
     TPravonCore& core = *FCore;
+    core.SettingsHooks.defaultMailClient = [] { return GetDefaultMailClient(); };
+    // The fetch holds the checking flag while the viewer is open. A hidden window owns no dialog.
+    core.Port().Hooks.Check.openViewer = [&core, &window](const QByteArray& message, bool html, int, int) {
+        ShowMessageViewer(core, message, html, core.Port().SpeechAvailable(), window.isVisible() ? &window : nullptr);
+    };
     TTrayIcon& tray = *FTray;
     window.updateTray = [&core, &tray] { tray.Apply(TrayStateOf(core)); };
     window.updateTrayForAccount = [&core, &tray](int number, bool checking) {

@@ -15,6 +15,7 @@
 #include "mailview/ui/MailGrid.h"
 #include "retrieval/CheckCycle.h"
 #include "retrieval/Deletion.h"
+#include "mailview/MailClient.h"
 #include "retrieval/ViewerFetch.h"
 
 #include <QAction>
@@ -323,15 +324,22 @@ QWidget* TMailPage::BuildToolbar()
                           QStringLiteral("Zeigt die Nachricht in der sicheren Vorschau"));
     connect(FPreview, &QToolButton::clicked, this, [this] { Preview(); });
     FReply = MakeButton(bar, QStringLiteral("btnReply"), QStringLiteral("Antw."),
-                        QStringLiteral("Antwortet auf die Nachricht"));
+                        QStringLiteral("Startet das Standard-E-Mai Pprogramm mit Vorgabe bei Betreff und Empfänger"));
+    connect(FReply, &QToolButton::clicked, this, [this] { ReplyToMail(FCore, FocusedMail()); });
     QToolButton* newMail = MakeButton(bar, QStringLiteral("btnNewMail"), QStringLiteral("Neu"),
-                                      QStringLiteral("Schreibt eine neue E-Mail"));
-    QToolButton* client = MakeButton(bar, QStringLiteral("btnMailClient"), QStringLiteral("E-Mail Client ..."),
-                                     QStringLiteral("Startet das E-Mail Programm"));
-    // Reply, new mail and the mail client come with their own feature; until then they stay disabled.
-    FReply->setProperty("pravonConnected", false);
-    newMail->setEnabled(false);
-    client->setEnabled(false);
+                                      QStringLiteral("Startet das Standard E-Mail Programm"));
+    connect(newMail, &QToolButton::clicked, this, [this] {
+        NewMailCommand(FCore);
+        FWindow.showMinimized();
+    });
+    QToolButton* client = MakeButton(bar, QStringLiteral("btnStartProgram"), QStringLiteral("E-Mail Client ..."),
+                                     QStringLiteral("Startet das Standard E-Mail Programm"));
+    connect(client, &QToolButton::clicked, this, [this] {
+        const TMailListRow* row = FGrid->Model().RowAt(FGrid->CurrentRow());
+        const TMailInformation* mail = FocusedMail();
+        if (StartProgramCommand(FCore, row != nullptr, mail ? row->AccountPosition : -1))
+            FWindow.showMinimized();
+    });
     QToolButton* standby = MakeButton(bar, QStringLiteral("btnStandby"), QStringLiteral("Standby"),
                                       QStringLiteral("Verkleinert Pravon"));
     connect(standby, &QToolButton::clicked, this, [this] {
@@ -836,7 +844,7 @@ void TMailPage::UpdateEnabling()
     FSelectSpam->setEnabled(anyRows);
     FInvert->setEnabled(anyRows);
     FPreview->setEnabled(single);
-    FReply->setEnabled(false);
+    FReply->setEnabled(single);
     const QList<QAction*> items = FRowMenu->actions();
     // Items 1 and 2 (separator, "Lerne") follow any selection, the rest a single focused row.
     for (int i = 0; i < items.size(); ++i) {

@@ -429,6 +429,7 @@ void TfmMain::ShowMails()
     if (FCore) {
         FCore->FHelpTopic = 1;
         FCore->FMinimized = false;
+        FCore->FSelfMinimized = false;
     }
     FSelfMinimized = false;
     showNormal();
