@@ -13,6 +13,7 @@
 #include "integration/UpdateCheck.h"
 #include "core/PravonCore.h"
 #include "demo/DemoMailbox.h"
+#include "mailview/MailClient.h"
 #include "mailview/ui/MessageViewer.h"
 #include "integration/MailEvents.h"
 #include "platform/DefaultMailClient.h"
@@ -169,6 +170,11 @@ void TDesktopSession::ConnectHooks()
         window.UpdateTrayIcon();
     };
     callbacks.help = [&window] { window.ShowHelpTopic(0); };
+    callbacks.newMail = [&core, &window] {
+        NewMailCommand(core);
+        window.showMinimized();
+    };
+    callbacks.mailClient = [&core] { StartMailClient(core, -1); };
     // The menu's own slot is still on the stack: the end runs once it has returned.
     callbacks.quit = [this] {
         QTimer::singleShot(0, FWindow.get(), [this] {

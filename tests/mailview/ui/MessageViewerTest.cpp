@@ -243,6 +243,28 @@ TEST(MessageViewer, ShowsTextHeaderAttachmentsAndSavesTheOctetsAsReceived)
     EXPECT_TRUE(f.port.Saw(QStringLiteral("Die Nachricht kann nicht gespeichert werden!")));
 }
 
+TEST(MessageViewer, KeysSaveReplyAndClose)
+{
+    TFakePrograms fakes({QStringLiteral("xdg-open")});
+    TViewerFixture f;
+    f.core.Options.MAPI = false;
+    f.viewer.LoadMessage(kLatin1Message, false, false);
+    int saves = 0;
+    f.viewer.chooseSaveFile = [&](const QString&, const QString&, const QString&) {
+        ++saves;
+        return QString();
+    };
+    f.viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.viewer));
+    QTest::keyClick(&f.viewer, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saves, 1);
+    QTest::keyClick(&f.viewer, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(fakes.WaitForCalls(QStringLiteral("xdg-open")).size(), 1u);
+    QTest::keyClick(&f.viewer, Qt::Key_Escape);
+    EXPECT_FALSE(f.viewer.isVisible());
+    EXPECT_EQ(f.viewer.result(), QDialog::Rejected);
+}
+
 TEST(MessageViewer, UnreadableMessageSaysSoAndStillShowsWhatItHas)
 {
     TViewerFixture f;
