@@ -268,7 +268,11 @@ TEST(ViewerSize, TextAndQuestion)
 
 TEST_F(CheckExtras, ViewerFetchHandsTheWholeMessageToTheViewer)
 {
-    Start();
+    // An 8-bit body and a dot-stuffed line reach the viewer as the sender wrote them.
+    TFakePop3Script script = MakeScript();
+    const QByteArray eightBit = MakeMessage(2, QStringLiteral("zwei")) + "Gr\xFC\xDF" "e\r\n..\r\n.Punkt\r\n";
+    script.Messages[1] = eightBit;
+    Start(script);
     QByteArray shown;
     bool html = false;
     F.core.Port().Hooks.Check.openViewer = [&](const QByteArray& message, bool allowHtml, int, int) {
@@ -277,7 +281,7 @@ TEST_F(CheckExtras, ViewerFetchHandsTheWholeMessageToTheViewer)
     };
 
     EXPECT_TRUE(FetchForViewer(F.core, 1, 2, 200));
-    EXPECT_TRUE(shown.contains("\r\nSubject: zwei\r\n"));
+    EXPECT_EQ(shown, eightBit);
     EXPECT_TRUE(html);
     EXPECT_EQ(F.Sent(),
               (QStringList{QStringLiteral("CAPA"), QStringLiteral("USER bob"), QStringLiteral("PASS ****"),
