@@ -18,12 +18,15 @@ cleanup() {
 trap cleanup EXIT
 mmdebstrap --variant=apt --include=xvfb,xauth bookworm "$chroot_dir"
 cp "$deb" "$chroot_dir/tmp/"
+# mmdebstrap leaves no package lists and no resolver behind.
+cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"
 mount --bind /dev "$chroot_dir/dev"
 mount --bind /dev/pts "$chroot_dir/dev/pts"
 mount -t proc proc "$chroot_dir/proc"
 mount -t sysfs sys "$chroot_dir/sys"
 chroot "$chroot_dir" /bin/sh -ec "
     export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
     apt-get install -y -q /tmp/$(basename "$deb")
     pravon --version
     pravon check --demo --json > /tmp/check.json

@@ -431,7 +431,6 @@ void TfmMain::ShowMails()
         FCore->FMinimized = false;
         FCore->FSelfMinimized = false;
     }
-    FSelfMinimized = false;
     showNormal();
     raise();
     activateWindow();
@@ -465,14 +464,14 @@ void TfmMain::RunAction(int index)
         FMailPage->DeleteSpamRows();
         break;
     case 5:
-        if (auto* client = FMailPage->findChild<QAbstractButton*>(QStringLiteral("btnMailClient")))
+        if (auto* client = FMailPage->findChild<QAbstractButton*>(QStringLiteral("btnStartProgram")))
             client->click();
         break;
     case 6:
-        if (FSelfMinimized) {
+        if (FCore->FSelfMinimized) {
             ShowMails();
         } else {
-            FSelfMinimized = true;
+            FCore->FSelfMinimized = true;
             showMinimized();
         }
         break;
@@ -778,9 +777,10 @@ void TfmMain::BringToFront()
     QTimer::singleShot(200, this, [this] {
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
             // A question is open: the window comes back as it is and the question on top of it.
-            if (FCore)
+            if (FCore) {
                 FCore->FMinimized = false;
-            FSelfMinimized = false;
+                FCore->FSelfMinimized = false;
+            }
             showNormal();
             modal->show();
             modal->raise();

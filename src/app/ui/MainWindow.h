@@ -119,8 +119,6 @@ public:
     std::function<bool(const QString& html, const QString& url)> showMainVersionOverride;
     // Replaces the browser (tests).
     std::function<void(const QString& url)> openWebPage;
-    // The window minimised itself (action 6, hand-over to the mail client); ShowMails clears it.
-    bool FSelfMinimized = false;
     // The exit: "Beenden", "EXIT", closing, a termination signal and the session's end all come here.
     void RequestQuit();
     // Whether the window hides in the tray when minimised (a tray exists).

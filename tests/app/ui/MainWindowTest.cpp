@@ -495,10 +495,10 @@ TEST(MainWindow, HotKeyActionsByNumberAndShowHideToggles)
     f.Window().show();
     // Number 7 has no combo box of its own: the first one's action, "Anzeigen/Verbergen".
     f.Window().RunHotKeyAction(7);
-    EXPECT_TRUE(f.Window().FSelfMinimized);
+    EXPECT_TRUE(f.Core().FSelfMinimized);
     EXPECT_TRUE(f.Window().isMinimized() || !f.Window().isVisible());
     f.Window().RunHotKeyAction(1);
-    EXPECT_FALSE(f.Window().FSelfMinimized);
+    EXPECT_FALSE(f.Core().FSelfMinimized);
     EXPECT_FALSE(f.Window().isMinimized());
     EXPECT_EQ(f.Window().CurrentPage(), TPageId::Mails);
 
