@@ -9,7 +9,7 @@ PRAVON_PACKAGES=(
     libssl-dev openssl ca-certificates python3 libpcre2-dev libgmime-3.0-dev libzip-dev libcurl4-openssl-dev
     libc-ares-dev libespeak-ng-dev espeak-ng-data libasound2-dev libsndfile1-dev libx11-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    dovecot-core dovecot-pop3d
+    dovecot-core dovecot-pop3d python3-aiosmtpd
     clang libclang-rt-14-dev
     xvfb xauth
     dbus at-spi2-core python3-pyatspi

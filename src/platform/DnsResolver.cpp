@@ -3,9 +3,12 @@
 
 #include <ares.h>
 #include <arpa/inet.h>
+#include <arpa/nameser.h>
 #include <netdb.h>
 #include <sys/select.h>
 
+#include <QUrl>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -53,38 +56,43 @@ QString TDnsResolver::AddressText(quint32 address)
         .arg(address & 0xFF);
 }
 
-bool TDnsResolver::ResolveIPv4(const QString& name, QList<quint32>* addresses, QString* error) const
+namespace {
+// A channel for one lookup with the resolver's options; null (and error set) when it cannot be made.
+ares_channel OpenChannel(const TDnsResolverOptions& resolver, QString* error)
 {
     InitLibrary();
     ares_options options = {};
     // Query names are complete: appending search domains could only find wrong answers.
     options.flags = ARES_FLAG_NOSEARCH;
     int mask = ARES_OPT_FLAGS;
-    if (FOptions.TimeoutMs > 0) {
-        options.timeout = FOptions.TimeoutMs;
+    if (resolver.TimeoutMs > 0) {
+        options.timeout = resolver.TimeoutMs;
         mask |= ARES_OPT_TIMEOUTMS;
     }
-    if (FOptions.Tries > 0) {
-        options.tries = FOptions.Tries;
+    if (resolver.Tries > 0) {
+        options.tries = resolver.Tries;
         mask |= ARES_OPT_TRIES;
     }
     ares_channel channel = nullptr;
     if (ares_init_options(&channel, &options, mask) != ARES_SUCCESS) {
         if (error)
             *error = QStringLiteral("DNS nicht verfügbar");
-        return false;
+        return nullptr;
     }
-    if (!FOptions.Servers.isEmpty() &&
-        ares_set_servers_ports_csv(channel, FOptions.Servers.toLatin1().constData()) != ARES_SUCCESS) {
+    if (!resolver.Servers.isEmpty() &&
+        ares_set_servers_ports_csv(channel, resolver.Servers.toLatin1().constData()) != ARES_SUCCESS) {
         ares_destroy(channel);
         if (error)
-            *error = QStringLiteral("Ungültiger DNS-Server: %1").arg(FOptions.Servers);
-        return false;
+            *error = QStringLiteral("Ungültiger DNS-Server: %1").arg(resolver.Servers);
+        return nullptr;
     }
+    return channel;
+}
 
-    LookupResult result;
-    ares_gethostbyname(channel, name.toUtf8().constData(), AF_INET, OnHost, &result);
-    while (!result.done) {
+// Waits in slices of 50 ms until done is set or the channel has nothing left to wait for.
+void WaitForAnswer(ares_channel channel, const bool& done, const std::function<void()>& pump)
+{
+    while (!done) {
         fd_set readFds, writeFds;
         FD_ZERO(&readFds);
         FD_ZERO(&writeFds);
@@ -96,9 +104,49 @@ bool TDnsResolver::ResolveIPv4(const QString& name, QList<quint32>* addresses, Q
         ares_timeout(channel, &slice, &wait);
         select(nfds, &readFds, &writeFds, nullptr, &wait);
         ares_process(channel, &readFds, &writeFds);
-        if (!result.done && FPump)
-            FPump();
+        if (!done && pump)
+            pump();
     }
+}
+
+struct MxResult
+{
+    bool done = false;
+    int status = ARES_ENOTFOUND;
+    QList<TMxRecord> exchangers;
+};
+
+void OnMx(void* arg, int status, int, unsigned char* answer, int length)
+{
+    auto* result = static_cast<MxResult*>(arg);
+    result->done = true;
+    result->status = status;
+    if (status != ARES_SUCCESS)
+        return;
+    ares_mx_reply* replies = nullptr;
+    result->status = ares_parse_mx_reply(answer, length, &replies);
+    for (const ares_mx_reply* reply = replies; reply; reply = reply->next) {
+        QString host = QString::fromLatin1(reply->host ? reply->host : "");
+        if (host.endsWith(QLatin1Char('.')))
+            host.chop(1);
+        // The null MX (RFC 7505) names the root: the domain takes no mail at all.
+        if (host.isEmpty())
+            continue;
+        result->exchangers.append({host, reply->priority});
+    }
+    if (replies)
+        ares_free_data(replies);
+}
+} // namespace
+
+bool TDnsResolver::ResolveIPv4(const QString& name, QList<quint32>* addresses, QString* error) const
+{
+    ares_channel channel = OpenChannel(FOptions, error);
+    if (!channel)
+        return false;
+    LookupResult result;
+    ares_gethostbyname(channel, name.toUtf8().constData(), AF_INET, OnHost, &result);
+    WaitForAnswer(channel, result.done, FPump);
     ares_destroy(channel);
 
     if (result.status != ARES_SUCCESS || result.addresses.isEmpty()) {
@@ -109,4 +157,43 @@ bool TDnsResolver::ResolveIPv4(const QString& name, QList<quint32>* addresses, Q
     if (addresses)
         *addresses = result.addresses;
     return true;
+}
+
+TMxLookup TDnsResolver::ResolveMX(const QString& domain, QList<TMxRecord>* exchangers, QString* error) const
+{
+    if (exchangers)
+        exchangers->clear();
+    ares_channel channel = OpenChannel(FOptions, error);
+    if (!channel)
+        return TMxLookup::Failed;
+    MxResult result;
+    // Names go to the wire in ACE form; an empty name would ask for the root's MX.
+    const QByteArray name = QUrl::toAce(domain);
+    if (name.isEmpty()) {
+        ares_destroy(channel);
+        if (error)
+            *error = QString::fromLatin1(ares_strerror(ARES_EBADNAME));
+        return TMxLookup::NoAnswer;
+    }
+    ares_query(channel, name.constData(), ns_c_in, ns_t_mx, OnMx, &result);
+    WaitForAnswer(channel, result.done, FPump);
+    ares_destroy(channel);
+
+    if (error)
+        *error = QString::fromLatin1(ares_strerror(result.status));
+    switch (result.status) {
+    case ARES_SUCCESS:
+    case ARES_ENODATA:
+    case ARES_ENOTFOUND:
+        break;
+    default:
+        return TMxLookup::Failed;
+    }
+    if (result.exchangers.isEmpty())
+        return TMxLookup::NoAnswer;
+    std::stable_sort(result.exchangers.begin(), result.exchangers.end(),
+                     [](const TMxRecord& a, const TMxRecord& b) { return a.Preference < b.Preference; });
+    if (exchangers)
+        *exchangers = result.exchangers;
+    return TMxLookup::Found;
 }

@@ -76,6 +76,8 @@ struct TOptions
     bool UseRules, Log, CheckOnline, CheckOnProgramStart, DeleteComfirm, NoError, CheckUpdate, CheckVirus;
     bool KillSecure, AutoCleanSpam, MAPI, NoSounds;
     QString TimeOut;
+    // The DNS server asked for the mail exchangers of a bounce ("host[:port]"); empty: the system's resolver.
+    QString BounceDnsServer;
 
     // MaxFilterBodySize/MaxSize: whole messages below this many octets (0 = no limit). Never written.
     int MaxFilterBodySize;

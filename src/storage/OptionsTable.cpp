@@ -155,6 +155,7 @@ std::vector<TOptionEntry> BuildTable()
     }
 
     add(Text("Options", Key("TimeOut"), &TOptions::TimeOut, QStringLiteral("60")));
+    add(Text("Options", Key("BounceDnsServer"), &TOptions::BounceDnsServer, QString()));
     add(Bool("Blacklisted", Key("Activated"), &TOptions::BlacklistActivated, true));
     // Where updates and signatures come from; empty: nothing is downloaded.
     add(Text("Update", Key("BaseUrl"), &TOptions::UpdateBaseUrl, QString()));

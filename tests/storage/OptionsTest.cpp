@@ -64,8 +64,8 @@ TEST(OptionsTable, EverySectionAndKeyOnce)
         seen.insert(id);
     }
     // 8 switches + 13 + 6 widths, 3 layout, 4 brain, popup, online, 2 access, 2 virus, start, 100 notices,
-    // 2 speech, 29 options, max size, 2 filter, 4 friend/foe, 5 blocklisted, 8 hot keys.
-    EXPECT_EQ(seen.size(), 8 + 13 + 6 + 3 + 4 + 1 + 1 + 2 + 2 + 1 + 100 + 2 + 29 + 1 + 2 + 4 + 5 + 8);
+    // 2 speech, 30 options, max size, 2 filter, 4 friend/foe, 5 blocklisted, 8 hot keys.
+    EXPECT_EQ(seen.size(), 8 + 13 + 6 + 3 + 4 + 1 + 1 + 2 + 2 + 1 + 100 + 2 + 30 + 1 + 2 + 4 + 5 + 8);
 }
 
 TEST(ReadOptions, EmptyFileGivesTheDefaults)

@@ -35,12 +35,14 @@ void TDnsStub::OnReadyRead()
             std::any_of(FSilentZones.begin(), FSilentZones.end(), [&](const QString& zone) { return name.endsWith(zone); }))
             continue;
 
+        const bool known = FAnswers.contains(name) || FMx.contains(name);
         const QStringList addresses = type == 1 ? FAnswers.value(name) : QStringList();
+        const QList<QPair<int, QString>> exchangers = type == 15 ? FMx.value(name) : QList<QPair<int, QString>>();
         QByteArray reply = query.left(questionEnd);
-        reply[2] = char(0x81);                                      // response, recursion desired
-        reply[3] = char(FAnswers.contains(name) ? 0x80 : 0x83);     // recursion available; NXDOMAIN
+        reply[2] = char(0x81);                        // response, recursion desired
+        reply[3] = char(known ? 0x80 : 0x83);         // recursion available; NXDOMAIN
         reply[6] = 0;
-        reply[7] = char(addresses.size());
+        reply[7] = char(addresses.size() + exchangers.size());
         reply[8] = reply[9] = reply[10] = reply[11] = 0;
         for (const QString& address : addresses) {
             const quint32 ip = QHostAddress(address).toIPv4Address();
@@ -49,6 +51,20 @@ void TDnsStub::OnReadyRead()
             reply += char(ip >> 16);
             reply += char(ip >> 8);
             reply += char(ip);
+        }
+        for (const auto& [preference, host] : exchangers) {
+            QByteArray data;
+            data += char(preference >> 8);
+            data += char(preference);
+            for (const QString& label : host.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+                data += char(label.size());
+                data += label.toLatin1();
+            }
+            data += char(0);
+            reply += QByteArray("\xC0\x0C\x00\x0F\x00\x01\x00\x00\x00\x3C", 10);
+            reply += char(data.size() >> 8);
+            reply += char(data.size());
+            reply += data;
         }
         FSocket.writeDatagram(reply, datagram.senderAddress(), datagram.senderPort());
     }
