@@ -250,6 +250,7 @@ bool TLocalMailStore::DeleteAllCopies(TUiPort& port, const std::function<void(in
         QStringLiteral("Sind Sie sicher, dass Sie alle lokal \r\ngesicherten Emails löschen möchten?");
     request.Buttons = DialogButton::Yes | DialogButton::No;
     request.Icon = TDialogIcon::Warning;
+    request.DefaultResult = TDialogResult::No;
     if (port.ShowDialog(request).Result != TDialogResult::Yes)
         return false;
     UnPrepareLocalMailDictionary();

@@ -17,6 +17,9 @@
 #include "integration/ui/UpgradeInfoDlg.h"
 #include "mailview/ui/MailGrid.h"
 #include "mailview/ui/MessageViewer.h"
+#include "retrieval/CheckSupport.h"
+#include "storage/LocalMailStore.h"
+#include "storage/ui/QuarantinePage.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -24,8 +27,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -146,6 +151,12 @@ int main(int argc, char** argv)
                  {TPageId::SettingsLogBook, "einstellungen-logbuch"},
                  {TPageId::SettingsQuarantine, "einstellungen-quarantaene"},
                  {TPageId::ImportExport, "import-export"}};
+    // Local copies of a few demo messages, so the page "Quarantäne" shows rows.
+    if (TAccount* account = session.Core().AccountByNumber(1)) {
+        TLocalMailStore& store = CheckSupport::LocalStoreOf(session.Core());
+        for (int i = 0; i < std::min(4, account->Mails.Count()); ++i)
+            store.SaveCopy(account->Mails.Items(i)->RawMail.join(QStringLiteral("\r\n")).toUtf8() + "\r\n", nullptr, nullptr);
+    }
     // Level 4: every sub-page of "Regeln && Filter" is shown.
     if (auto* level = qobject_cast<TLevelPage*>(window.Page(TPageId::RulesLevel)))
         level->ChooseLevel(4);
@@ -190,6 +201,12 @@ int main(int argc, char** argv)
                 inner->setCurrentIndex(0);
             }
         }
+    }
+    if (auto* quarantine = qobject_cast<TQuarantinePage*>(window.Page(TPageId::SettingsQuarantine))) {
+        window.ShowPage(TPageId::SettingsQuarantine);
+        Pump(200);
+        quarantine->Grid()->selectRow(0);
+        ShotMenu(quarantine->Menu(), quarantine->Grid()->viewport(), QStringLiteral("menu-quarantaene"));
     }
     window.ShowPage(TPageId::Mails);
     Pump(200);

@@ -12,6 +12,7 @@
 #include "integration/MailEvents.h"
 #include "integration/PopupText.h"
 #include "integration/UpdateCheck.h"
+#include "mailview/Bounce.h"
 #include "mailview/ui/MailGrid.h"
 #include "retrieval/CheckCycle.h"
 #include "retrieval/Deletion.h"
@@ -536,6 +537,8 @@ void TMailPage::BuildMenus()
         const int selected = FGrid->SelectedRowCount();
         RunSingle([this, selected](const TMailInformation* mail) { FCore.Classifier().ShowHowRated(mail, selected); });
     });
+    // Only ever from this item, for one message row: a bounce usually reaches an innocent person.
+    AddAction(FRowMenu, QStringLiteral("miBounce"), QStringLiteral("   Bounce..."), [this] { Bounce(); });
 
     // "Aktion": the same commands for every ticked message.
     FActionsMenu = new QMenu(this);
@@ -1021,6 +1024,20 @@ void TMailPage::Preview()
         FetchForViewer(FCore, accountNumber, messageNumber, size);
     FCore.FBusy = false;
     ShowAccountSummary(false, true, false);
+}
+
+void TMailPage::Bounce()
+{
+    const TMailListRow* row = FGrid->Model().RowAt(FGrid->CurrentRow());
+    if (!row || FGrid->SelectedRowCount() != 1) {
+        FWindow.ShowError(QStringLiteral("Keine Nachricht ausgewählt!"));
+        return;
+    }
+    // Copies: the bounce pumps events, and a rebuild discards the rows.
+    const int accountPosition = row->AccountPosition;
+    const int messagePosition = row->MailNumber;
+    const QString uid = row->Uid;
+    ::Bounce::BounceMessage(FCore, accountPosition, messagePosition, uid);
 }
 
 void TMailPage::MarkCommand(const std::function<void(TMailListRows&)>& command)

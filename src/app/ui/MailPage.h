@@ -66,6 +66,8 @@ public:
     void DeleteSelection();
     void DeleteSpamRows();
     void Preview();
+    // "   Bounce...": the delivery-failure report for the current row.
+    void Bounce();
     void MarkCommand(const std::function<void(TMailListRows&)>& command);
     // "A"/"Alle", "Keine", "Spam", "Umkehren".
     void MarkAllRows(bool state);

@@ -21,6 +21,7 @@
 #include "integration/ui/UpgradeInfoDlg.h"
 #include "platform/SoundOutput.h"
 #include "platform/SpeechEngine.h"
+#include "storage/ui/QuarantinePage.h"
 #include "core/PravonCore.h"
 #include "mailview/ui/MailGrid.h"
 
@@ -195,6 +196,9 @@ void TfmMain::Attach(TPravonCore& core)
     FLogBook = new TLogBookPage(core);
     InstallPage(TPageId::SettingsLogBook, FLogBook);
     AddOptionsRefresh([logBook = FLogBook] { logBook->ShowOptions(); });
+    auto* quarantine = new TQuarantinePage(core, &chooseFile);
+    InstallPage(TPageId::SettingsQuarantine, quarantine);
+    AddOptionsRefresh([quarantine] { quarantine->ShowOptions(); });
     InstallOptionsPages(*this, core);
     // The page takes the account tab bar over from the placeholder.
     FAccountsPage = new TAccountsPage(core, *this);
