@@ -22,7 +22,8 @@ private:
     bool& FFlag;
 };
 
-bool SourceOf(TPravonCore& core, int accountPosition, int messagePosition, const QString& uid, TBounceSource* source)
+bool SourceOf(TPravonCore& core, int accountPosition, int messagePosition, const QString& uid,
+              TBounceSource* source)
 {
     const TAccount* account = core.AccountByNumber(accountPosition + 1);
     const TMailInformation* mail = account ? account->Mails.Items(messagePosition - 1) : nullptr;
@@ -117,8 +118,11 @@ bool TBouncer::DeliverTo(const QString& host)
     bool sent = IsPlainHostName(host) && ResolverOf(FCore, DnsTimeoutMs).ResolveIPv4(host, &addresses);
     if (sent) {
         TSmtpMessage message{host, addresses.first(), FRecipient, FReport};
-        message.onSending = [&port] { port.SetStatusText(QStringLiteral("Verbindung hergestellt ... sende Nachricht")); };
-        sent = DeliverSmtp(message, Smtp, [&port] { port.PumpMessages(); }, [this] { return FCore.FEnding; }, nullptr);
+        message.onSending = [&port] {
+            port.SetStatusText(QStringLiteral("Verbindung hergestellt ... sende Nachricht"));
+        };
+        sent = DeliverSmtp(
+            message, Smtp, [&port] { port.PumpMessages(); }, [this] { return FCore.FEnding; }, nullptr);
     }
     if (!sent) {
         port.SetStatusText(QStringLiteral("Fehler beim Senden der Nachricht"));
@@ -163,12 +167,14 @@ void ReportFailure(TPravonCore& core)
     const QString direct = QStringLiteral("Fehlermeldung kann nicht DIREKT zugestellt werden");
     port.SetStatusText(direct);
     LogBook::WriteLog(port, core.LogFile(), direct, LogBook::kImageWarning, LogBook::Warning);
-    port.SetStatusText(QStringLiteral("Fehlermeldung kann nicht zugestellt werden, Absender evtl. gefälscht!!!"));
+    port.SetStatusText(
+        QStringLiteral("Fehlermeldung kann nicht zugestellt werden, Absender evtl. gefälscht!!!"));
     LogBook::WriteLog(port, core.LogFile(), QStringLiteral("Fehlermeldung kann nicht gestellt werden"),
                       LogBook::kImageError, LogBook::Error);
 }
 
-bool BounceMessage(TPravonCore& core, int accountPosition, int messagePosition, const QString& uid, TBouncer* bouncer)
+bool BounceMessage(TPravonCore& core, int accountPosition, int messagePosition, const QString& uid,
+                   TBouncer* bouncer)
 {
     TBounceSource source;
     if (!SourceOf(core, accountPosition, messagePosition, uid, &source))

@@ -11,14 +11,15 @@
 
 namespace {
 const char kFailedTemplate[] =
-    "|------------------------- Failed addresses follow: ---------------------|\r\n <%1> \r\n   unknown user / "
+    "|------------------------- Failed addresses follow: ---------------------|\r\n <%1> \r\n   unknown user "
+    "/ "
     "Teilnehmer existiert nicht\r\n|------------------------- Header text follows: ------------------------|";
 
 // RFC 5322 atext and the dot.
 bool IsLocalPartChar(QChar c)
 {
-    if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-        (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+    if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+        (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
         return true;
     return QStringLiteral("!#$%&'*+-/=?^_`{|}~.").contains(c);
 }
@@ -120,7 +121,8 @@ QString RecipientDomain(const QString& mailTo)
                 continue;
         }
         if (INTERNET_ADDRESS_IS_MAILBOX(item))
-            domain = DomainOf(QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(item))));
+            domain = DomainOf(
+                QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(item))));
     }
     g_object_unref(list);
     domain.remove(QLatin1Char('<'));
@@ -137,8 +139,9 @@ bool IsDeliveryReport(const QString& fullHeader)
             if (path == QStringLiteral("<>"))
                 return true;
         } else if (name == QStringLiteral("content-type")) {
-            if (value.section(QLatin1Char(';'), 0, 0).trimmed().compare(QStringLiteral("multipart/report"),
-                                                                        Qt::CaseInsensitive) == 0)
+            if (value.section(QLatin1Char(';'), 0, 0)
+                    .trimmed()
+                    .compare(QStringLiteral("multipart/report"), Qt::CaseInsensitive) == 0)
                 return true;
         }
     }

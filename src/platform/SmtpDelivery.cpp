@@ -4,10 +4,9 @@
 #include "platform/DnsResolver.h"
 
 #include <QHostInfo>
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstring>
+#include <curl/curl.h>
 #include <mutex>
 
 namespace {
@@ -76,10 +75,12 @@ struct TCurlTransfer
 
 bool IsPlainHostName(const QString& host)
 {
-    if (host.isEmpty() || host.size() > 253 || host.startsWith(QLatin1Char('.')) || host.startsWith(QLatin1Char('-')))
+    if (host.isEmpty() || host.size() > 253 || host.startsWith(QLatin1Char('.')) ||
+        host.startsWith(QLatin1Char('-')))
         return false;
     for (const QChar c : host) {
-        const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+        const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                        (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
                         (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
                         c == QLatin1Char('_') || c == QLatin1Char('.');
         if (!ok)
@@ -138,7 +139,8 @@ bool DeliverSmtp(const TSmtpMessage& message, const TSmtpOptions& options, const
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.TimeoutMs));
     // libcurl waits for the answer to the final "." without returning (the window does not pump then):
     // this bounds that wait.
-    curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((options.ReplyTimeoutMs + 999) / 1000));
+    curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     static_cast<long>((options.ReplyTimeoutMs + 999) / 1000));
     // No MAIL_FROM: libcurl then sends the null reverse path "MAIL FROM:<>".
     curl_easy_setopt(easy, CURLOPT_MAIL_RCPT, transfer.recipients);
     curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);

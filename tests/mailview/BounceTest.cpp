@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bounce: MX lookup at a DNS stub, the report built by GMime, delivery by SMTP to scripted loopback
 // servers and to a real one (aiosmtpd), the retry counts, the refusals and the warning before the first use.
+#include "mailview/Bounce.h"
+
 #include "DnsStub.h"
 #include "PrintTo.h"
 #include "RecordingUiPort.h"
 #include "SmtpStub.h"
 #include "TempDir.h"
 #include "core/PravonCore.h"
-#include "mailview/Bounce.h"
 #include "mailview/BounceReport.h"
 #include "mime/MimeDecoder.h"
 #include "mime/MimeGlib.h"
@@ -75,7 +76,8 @@ protected:
     }
 
     // The spam message as the check captured it; returns its 1-based position.
-    int AddSpam(const QString& extraHeader = {}, const QString& from = QStringLiteral("Angebot <spammer@example.net>"))
+    int AddSpam(const QString& extraHeader = {},
+                const QString& from = QStringLiteral("Angebot <spammer@example.net>"))
     {
         QString header = QStringLiteral("From: ") + from +
                          QStringLiteral("\r\nTo: Bob Beispiel <bob@example.org>\r\nSubject: Uhren\r\n"
@@ -111,10 +113,13 @@ protected:
     {
         const QStringList statuses = Statuses();
         ASSERT_GE(statuses.size(), 2);
-        EXPECT_EQ(statuses.mid(statuses.size() - 2),
-                  (QStringList{QStringLiteral("Fehlermeldung kann nicht DIREKT zugestellt werden"),
-                               QStringLiteral("Fehlermeldung kann nicht zugestellt werden, Absender evtl. gefälscht!!!")}));
-        EXPECT_TRUE(port.Saw(QStringLiteral("logbook: 11 Fehlermeldung kann nicht DIREKT zugestellt werden")));
+        EXPECT_EQ(
+            statuses.mid(statuses.size() - 2),
+            (QStringList{
+                QStringLiteral("Fehlermeldung kann nicht DIREKT zugestellt werden"),
+                QStringLiteral("Fehlermeldung kann nicht zugestellt werden, Absender evtl. gefälscht!!!")}));
+        EXPECT_TRUE(
+            port.Saw(QStringLiteral("logbook: 11 Fehlermeldung kann nicht DIREKT zugestellt werden")));
         EXPECT_TRUE(port.Saw(QStringLiteral("logbook: 12 Fehlermeldung kann nicht gestellt werden")));
     }
 
@@ -128,7 +133,8 @@ protected:
 TEST(MxLookup, ExchangersComeByPreferenceAndAMissingOneIsNoAnswer)
 {
     TDnsStub dns;
-    dns.AnswerMX(QStringLiteral("two.example"), {{10, QStringLiteral("b.two.example")}, {5, QStringLiteral("a.two.example")}});
+    dns.AnswerMX(QStringLiteral("two.example"),
+                 {{10, QStringLiteral("b.two.example")}, {5, QStringLiteral("a.two.example")}});
     dns.AnswerMX(QStringLiteral("null.example"), {{0, QStringLiteral(".")}});
     dns.Silence(QStringLiteral("silent.example"));
     const TDnsResolver resolver({dns.ServerText(), 300, 1}, Pump);
@@ -139,7 +145,10 @@ TEST(MxLookup, ExchangersComeByPreferenceAndAMissingOneIsNoAnswer)
         TMxLookup result;
         QStringList hosts;
     } cases[] = {
-        {"two exchangers", "two.example", TMxLookup::Found, {QStringLiteral("a.two.example"), QStringLiteral("b.two.example")}},
+        {"two exchangers",
+         "two.example",
+         TMxLookup::Found,
+         {QStringLiteral("a.two.example"), QStringLiteral("b.two.example")}},
         {"null MX", "null.example", TMxLookup::NoAnswer, {}},
         {"NXDOMAIN", "nx.example", TMxLookup::NoAnswer, {}},
         {"no domain", "", TMxLookup::NoAnswer, {}},
@@ -172,7 +181,8 @@ TEST(BounceReport, RecipientDomainIsTheDomainOfTheFirstAddress)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BounceReport::RecipientDomain(QString::fromUtf8(c.to)), QString::fromLatin1(c.domain)) << c.to;
+        EXPECT_EQ(BounceReport::RecipientDomain(QString::fromUtf8(c.to)), QString::fromLatin1(c.domain))
+            << c.to;
 }
 
 TEST(BounceReport, OnlyPlainAddressesAndNoReportsAreAnswered)
@@ -182,16 +192,11 @@ TEST(BounceReport, OnlyPlainAddressesAndNoReportsAreAnswered)
         const char* address;
         bool plain;
     } addresses[] = {
-        {"spammer@example.net", true},
-        {"first.last+tag@mx.example-mail.net", true},
-        {"kein-absender", false},
-        {"", false},
-        {"a@b@example.net", false},
-        {"a b@example.net", false},
-        {".a@example.net", false},
-        {"a@-example.net", false},
-        {"a@example..net", false},
-        {"a@example.net>\r\nRCPT TO:<c@d.example", false},
+        {"spammer@example.net", true}, {"first.last+tag@mx.example-mail.net", true},
+        {"kein-absender", false},      {"", false},
+        {"a@b@example.net", false},    {"a b@example.net", false},
+        {".a@example.net", false},     {"a@-example.net", false},
+        {"a@example..net", false},     {"a@example.net>\r\nRCPT TO:<c@d.example", false},
         {"jürgen@example.net", false},
     };
     for (const auto& c : addresses)
@@ -216,23 +221,26 @@ TEST(BounceReport, OnlyPlainAddressesAndNoReportsAreAnswered)
 
 TEST(BounceReport, ReportCarriesTheTemplateAndEndsEveryLineWithCrLf)
 {
-    TMailInformation mail(Lines(QStringLiteral("From: Angebot <spammer@example.net>\r\nTo: \"a@b\" <bob@example.org>, "
-                                               "carl@example.com\r\nSubject: Uhren")),
-                          QStringLiteral("u"), false);
+    TMailInformation mail(
+        Lines(QStringLiteral("From: Angebot <spammer@example.net>\r\nTo: \"a@b\" <bob@example.org>, "
+                             "carl@example.com\r\nSubject: Uhren")),
+        QStringLiteral("u"), false);
     const TBounceSource source{mail.FromAddress(), mail.MailTo, mail.FullHeader};
-    const QByteArray report =
-        BounceReport::Build(source, QDateTime(QDate(2026, 12, 14), QTime(9, 5, 3), QTimeZone(3600)), QStringLiteral("pc"));
+    const QByteArray report = BounceReport::Build(
+        source, QDateTime(QDate(2026, 12, 14), QTime(9, 5, 3), QTimeZone(3600)), QStringLiteral("pc"));
 
     const QByteArray head = report.left(report.indexOf("\r\n\r\n") + 2);
     for (const QByteArray& field :
-         {QByteArray("\r\nSender: Mailer-Daemon@example.org\r\n"), QByteArray("\r\nTo: spammer@example.net\r\n"),
+         {QByteArray("\r\nSender: Mailer-Daemon@example.org\r\n"),
+          QByteArray("\r\nTo: spammer@example.net\r\n"),
           QByteArray("\r\nSubject: Mail delivery failed: returning message to sender\r\n"),
           QByteArray("\r\nX-Mailer: Pravon\r\n"), QByteArray("\r\nDate: Mon, 14 Dec 2026 09:05:03 +0100\r\n"),
           QByteArray("\r\nContent-Transfer-Encoding: 7bit\r\n")})
         EXPECT_TRUE(("\r\n" + head).contains(field)) << field.toStdString() << "\n" << head.toStdString();
     EXPECT_TRUE(head.contains("Mailer-Daemon@example.org>\r\n")) << head.toStdString();
     EXPECT_FALSE(head.contains(" >")) << head.toStdString();
-    EXPECT_TRUE(head.toLower().contains("\r\nmessage-id: <") && head.contains("@example.org>\r\n")) << head.toStdString();
+    EXPECT_TRUE(head.toLower().contains("\r\nmessage-id: <") && head.contains("@example.org>\r\n"))
+        << head.toStdString();
     const QByteArray body = report.mid(head.size() + 2);
     EXPECT_EQ(body, "|------------------------- Failed addresses follow: ---------------------|\r\n"
                     " <\"a@b\" <bob@example.org>, carl@example.com> \r\n"
@@ -257,14 +265,17 @@ TEST(BounceReport, EightBitOrLongLinesGoQuotedPrintable)
         {"line over 998 octets", QStringLiteral("X-Long: ") + longValue},
     };
     for (const auto& c : cases) {
-        const TBounceSource source{kSender, QStringLiteral("bob@example.org"), c.header + QStringLiteral("\r\n")};
-        const QByteArray report = BounceReport::Build(source, QDateTime::currentDateTime(), QStringLiteral("pc"));
+        const TBounceSource source{kSender, QStringLiteral("bob@example.org"),
+                                   c.header + QStringLiteral("\r\n")};
+        const QByteArray report =
+            BounceReport::Build(source, QDateTime::currentDateTime(), QStringLiteral("pc"));
         EXPECT_TRUE(report.contains("\r\nContent-Transfer-Encoding: quoted-printable\r\n")) << c.name;
         for (const QByteArray& line : report.split('\n'))
             EXPECT_LE(line.size(), 999) << c.name;
         // Decoded, the body still holds the header line whole.
         TMimeDecoder::EnsureInitialised();
-        GMimeStream* stream = g_mime_stream_mem_new_with_buffer(report.constData(), static_cast<size_t>(report.size()));
+        GMimeStream* stream =
+            g_mime_stream_mem_new_with_buffer(report.constData(), static_cast<size_t>(report.size()));
         GMimeParser* parser = g_mime_parser_new_with_stream(stream);
         GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
         ASSERT_NE(message, nullptr) << c.name;
@@ -287,17 +298,20 @@ TEST(SmtpDelivery, LinesStartingWithADotAreStuffedAndNothingUnplainIsSent)
     options.TimeoutMs = 5000;
     const QByteArray data = "Subject: Punkte\r\n\r\n.\r\n..zwei\r\n.drei\r\nende\r\n";
     QString error;
-    EXPECT_TRUE(DeliverSmtp({QStringLiteral("mx.example"), 0x7F000001, kSender, data}, options, Pump, {}, &error))
+    EXPECT_TRUE(
+        DeliverSmtp({QStringLiteral("mx.example"), 0x7F000001, kSender, data}, options, Pump, {}, &error))
         << error.toStdString();
     EXPECT_EQ(stub.Data(), "Subject: Punkte\r\n\r\n..\r\n...zwei\r\n..drei\r\nende\r\n");
     EXPECT_EQ(Unstuffed(stub.Data()), data);
-    EXPECT_EQ(stub.Commands(), (QStringList{QStringLiteral("EHLO pravon.test"), QStringLiteral("MAIL FROM:<>"),
-                                          QStringLiteral("RCPT TO:<spammer@example.net>"), QStringLiteral("DATA"),
-                                          QStringLiteral("QUIT")}));
+    EXPECT_EQ(stub.Commands(),
+              (QStringList{QStringLiteral("EHLO pravon.test"), QStringLiteral("MAIL FROM:<>"),
+                           QStringLiteral("RCPT TO:<spammer@example.net>"), QStringLiteral("DATA"),
+                           QStringLiteral("QUIT")}));
 
     // Names and addresses go into the URL and the envelope as they are: anything else is never sent.
-    const TSmtpMessage unplain[] = {{QStringLiteral("mx.example/x?y"), 0x7F000001, kSender, data},
-                                    {QStringLiteral("mx.example"), 0x7F000001, kSender + QStringLiteral(">\r\nRSET"), data}};
+    const TSmtpMessage unplain[] = {
+        {QStringLiteral("mx.example/x?y"), 0x7F000001, kSender, data},
+        {QStringLiteral("mx.example"), 0x7F000001, kSender + QStringLiteral(">\r\nRSET"), data}};
     for (const TSmtpMessage& message : unplain)
         EXPECT_FALSE(DeliverSmtp(message, options, Pump, {}, nullptr)) << message.Host.toStdString();
     EXPECT_EQ(stub.Connections(), 1);
@@ -312,19 +326,21 @@ TEST_F(BounceTest, PreferredExchangerTakesTheReportAndTheOtherIsNotAsked)
 
     EXPECT_EQ(stubA->Connections(), 1);
     EXPECT_EQ(stubB->Connections(), 0);
-    EXPECT_EQ(stubA->Commands(), (QStringList{QStringLiteral("EHLO pravon.test"), QStringLiteral("MAIL FROM:<>"),
-                                            QStringLiteral("RCPT TO:<spammer@example.net>"), QStringLiteral("DATA"),
-                                            QStringLiteral("QUIT")}));
+    EXPECT_EQ(stubA->Commands(),
+              (QStringList{QStringLiteral("EHLO pravon.test"), QStringLiteral("MAIL FROM:<>"),
+                           QStringLiteral("RCPT TO:<spammer@example.net>"), QStringLiteral("DATA"),
+                           QStringLiteral("QUIT")}));
     EXPECT_EQ(Unstuffed(stubA->Data()), bouncer.Report());
     EXPECT_TRUE(bouncer.Report().contains("Mailer-Daemon@example.org"));
-    EXPECT_EQ(Statuses(),
-              (QStringList{QStringLiteral("Erstelle Fehlermeldung..."), QStringLiteral("DNS Anfrage"),
-                           QStringLiteral("Sende DNS Anfrage"), QStringLiteral("Versuche Fehlermeldung zu senden"),
-                           QStringLiteral("Versuche Nachricht über mx-a.example.net zuzustellen"),
-                           QStringLiteral("Verbinde mich mit mx-a.example.net ..."),
-                           QStringLiteral("Verbindung hergestellt ... sende Nachricht"), QStringLiteral("Kappe Verbindung"),
-                           QStringLiteral("Verbindung erfolgreich gekappt"),
-                           QStringLiteral("Fehlermeldung erfolgreich DIREKT zugestellt !")}));
+    EXPECT_EQ(
+        Statuses(),
+        (QStringList{QStringLiteral("Erstelle Fehlermeldung..."), QStringLiteral("DNS Anfrage"),
+                     QStringLiteral("Sende DNS Anfrage"), QStringLiteral("Versuche Fehlermeldung zu senden"),
+                     QStringLiteral("Versuche Nachricht über mx-a.example.net zuzustellen"),
+                     QStringLiteral("Verbinde mich mit mx-a.example.net ..."),
+                     QStringLiteral("Verbindung hergestellt ... sende Nachricht"),
+                     QStringLiteral("Kappe Verbindung"), QStringLiteral("Verbindung erfolgreich gekappt"),
+                     QStringLiteral("Fehlermeldung erfolgreich DIREKT zugestellt !")}));
     EXPECT_FALSE(core.FBusy);
     EXPECT_TRUE(port.dialogs.empty());
 }
@@ -371,7 +387,10 @@ TEST_F(BounceTest, WithoutAnExchangerTwoAttemptsOfTwoLookupsThenTheFailureTexts)
         const char* status;
     } cases[] = {
         {"NXDOMAIN", [](TDnsStub&) {}, "Keine Antwort durch DNS Server"},
-        {"null MX", [](TDnsStub& stub) { stub.AnswerMX(kDomain, {{0, QStringLiteral(".")}}); },
+        {"null MX",
+         [](TDnsStub& stub) {
+             stub.AnswerMX(kDomain, {{0, QStringLiteral(".")}});
+         },
          "Keine Antwort durch DNS Server"},
         {"no reply", [](TDnsStub& stub) { stub.Silence(kDomain); }, "Fehler bei der Namensauflösung"},
     };
@@ -386,7 +405,8 @@ TEST_F(BounceTest, WithoutAnExchangerTwoAttemptsOfTwoLookupsThenTheFailureTexts)
         EXPECT_FALSE(Bounce::BounceMessage(core, 0, position, {}, &bouncer)) << c.name;
 
         EXPECT_EQ(stub.queries.count(kDomain), 4) << c.name;
-        EXPECT_EQ(port.Matching(QStringLiteral("status: ") + QString::fromUtf8(c.status)).size(), 4) << c.name;
+        EXPECT_EQ(port.Matching(QStringLiteral("status: ") + QString::fromUtf8(c.status)).size(), 4)
+            << c.name;
         ExpectFailureTexts();
     }
 }
@@ -418,8 +438,8 @@ TEST_F(BounceTest, MessagesThatMustNotBeAnsweredAreRefusedWithoutALookup)
     } cases[] = {
         {"sender without address", "", "Kein Absender", false},
         {"empty reverse path", "Return-Path: <>", "Mailer-Daemon@example.net", false},
-        {"delivery report", "Content-Type: multipart/report; report-type=delivery-status; boundary=x", "spammer@example.net",
-         false},
+        {"delivery report", "Content-Type: multipart/report; report-type=delivery-status; boundary=x",
+         "spammer@example.net", false},
         {"busy main form", "", "spammer@example.net", true},
     };
     core.Options.ShowMessage[kBounceWarningSwitch] = true;
@@ -451,8 +471,9 @@ TEST_F(BounceTest, TheFirstBounceWarnsAndYesSilencesTheWarning)
     EXPECT_FALSE(Bounce::BounceMessage(core, 0, position, {}, &bouncer));
     ASSERT_EQ(port.dialogs.size(), 1u);
     const TDialogRequest& question = port.dialogs[0];
-    EXPECT_EQ(question.Message, QStringLiteral("<b>Die Absenderadresse von Spam ist fast immer gefälscht.</b> Die "
-                                               "Fehlermeldung erreicht dann einen Unbeteiligten. Trotzdem senden?"));
+    EXPECT_EQ(question.Message,
+              QStringLiteral("<b>Die Absenderadresse von Spam ist fast immer gefälscht.</b> Die "
+                             "Fehlermeldung erreicht dann einen Unbeteiligten. Trotzdem senden?"));
     EXPECT_EQ(question.Icon, TDialogIcon::Warning);
     EXPECT_EQ(question.Buttons, DialogButton::Yes | DialogButton::No);
     EXPECT_EQ(question.DefaultResult, TDialogResult::No);
@@ -492,12 +513,13 @@ TEST_F(BounceTest, AReportArrivesAtARealSmtpServer)
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-m"), QStringLiteral("aiosmtpd"), QStringLiteral("-n"), QStringLiteral("-l"),
-                  QStringLiteral("127.0.0.1:%1").arg(smtpPort), QStringLiteral("-c"),
+                 {QStringLiteral("-m"), QStringLiteral("aiosmtpd"), QStringLiteral("-n"),
+                  QStringLiteral("-l"), QStringLiteral("127.0.0.1:%1").arg(smtpPort), QStringLiteral("-c"),
                   QStringLiteral("aiosmtpd.handlers.Mailbox"), dir.File(QStringLiteral("maildir"))});
     ASSERT_TRUE(server.waitForStarted(5000)) << "python3 is missing";
     bool listening = false;
-    for (QDeadlineTimer deadline(15000); !listening && !deadline.hasExpired() && server.state() == QProcess::Running;) {
+    for (QDeadlineTimer deadline(15000);
+         !listening && !deadline.hasExpired() && server.state() == QProcess::Running;) {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, smtpPort);
         listening = probe.waitForConnected(200);

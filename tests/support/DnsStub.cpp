@@ -37,10 +37,11 @@ void TDnsStub::OnReadyRead()
 
         const bool known = FAnswers.contains(name) || FMx.contains(name);
         const QStringList addresses = type == 1 ? FAnswers.value(name) : QStringList();
-        const QList<QPair<int, QString>> exchangers = type == 15 ? FMx.value(name) : QList<QPair<int, QString>>();
+        const QList<QPair<int, QString>> exchangers =
+            type == 15 ? FMx.value(name) : QList<QPair<int, QString>>();
         QByteArray reply = query.left(questionEnd);
-        reply[2] = char(0x81);                        // response, recursion desired
-        reply[3] = char(known ? 0x80 : 0x83);         // recursion available; NXDOMAIN
+        reply[2] = char(0x81);                // response, recursion desired
+        reply[3] = char(known ? 0x80 : 0x83); // recursion available; NXDOMAIN
         reply[6] = 0;
         reply[7] = char(addresses.size() + exchangers.size());
         reply[8] = reply[9] = reply[10] = reply[11] = 0;

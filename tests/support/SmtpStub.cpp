@@ -27,7 +27,8 @@ TSmtpStub::TSmtpStub(const QHostAddress& address, quint16 port)
 
 TSmtpStub::~TSmtpStub()
 {
-    QMetaObject::invokeMethod(FContext, [this] { delete FContext; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        FContext, [this] { delete FContext; }, Qt::BlockingQueuedConnection);
     FThread.quit();
     FThread.wait();
 }
@@ -97,11 +98,12 @@ void TSmtpStub::OnReadyRead(QTcpSocket* socket)
         }
         const QString command = QString::fromLatin1(line).trimmed();
         FCommands.append(command);
-        const QString verb = command.section(QLatin1Char(' '), 0, 0).section(QLatin1Char(':'), 0, 0).toUpper();
+        const QString verb =
+            command.section(QLatin1Char(' '), 0, 0).section(QLatin1Char(':'), 0, 0).toUpper();
         if (verb == QStringLiteral("EHLO")) {
             socket->write("250-stub\r\n250 8BITMIME\r\n");
-        } else if (verb == QStringLiteral("HELO") || verb == QStringLiteral("MAIL") || verb == QStringLiteral("RSET") ||
-                   verb == QStringLiteral("NOOP")) {
+        } else if (verb == QStringLiteral("HELO") || verb == QStringLiteral("MAIL") ||
+                   verb == QStringLiteral("RSET") || verb == QStringLiteral("NOOP")) {
             socket->write("250 ok\r\n");
         } else if (verb == QStringLiteral("RCPT")) {
             socket->write(FFault == TFault::RejectRcpt ? "550 no such user\r\n" : "250 ok\r\n");

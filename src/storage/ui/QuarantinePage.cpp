@@ -77,19 +77,22 @@ TQuarantinePage::TQuarantinePage(TPravonCore& core, const TFileChooser* chooser,
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     FGrid->installEventFilter(this);
     connect(FGrid, &QTableWidget::cellDoubleClicked, this, [this] { PreviewCurrent(); });
-    connect(FGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-        if (!FApplyingWidths && column >= 0 && column < ColCount && width > 0)
-            FCore.Options.DelMailTableWidths[static_cast<size_t>(column)] = width;
-    });
+    connect(FGrid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (!FApplyingWidths && column >= 0 && column < ColCount && width > 0)
+                    FCore.Options.DelMailTableWidths[static_cast<size_t>(column)] = width;
+            });
 
     FMenu = new QMenu(this);
     FMenu->setObjectName(QStringLiteral("pmLocalMails"));
-    AddItem(FMenu, QStringLiteral("miExternMail"), QStringLiteral("   Vorschau"), [this] { PreviewCurrent(); });
+    AddItem(FMenu, QStringLiteral("miExternMail"), QStringLiteral("   Vorschau"),
+            [this] { PreviewCurrent(); });
     AddItem(FMenu, QStringLiteral("miRescueMail"), QStringLiteral("Retten..."), [this] { RescueCurrent(); });
     FMenu->addSeparator();
     AddItem(FMenu, QStringLiteral("miDeleteSelectedMails"), QStringLiteral("    Auswahl löschen"),
             [this] { DeleteSelected(); });
-    AddItem(FMenu, QStringLiteral("miDeleteAllMails"), QStringLiteral("   Alle löschen"), [this] { DeleteAll(); });
+    AddItem(FMenu, QStringLiteral("miDeleteAllMails"), QStringLiteral("   Alle löschen"),
+            [this] { DeleteAll(); });
     connect(FGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         const bool row = FGrid->currentRow() >= 0;
         const QList<QAction*> items = FMenu->actions();
@@ -148,6 +151,8 @@ void TQuarantinePage::ShowProgress(int percent)
 {
     FProgress->setValue(percent);
     FProgress->setVisible(true);
+    // Reading does not pump events; the bar is painted at once.
+    FProgress->repaint();
 }
 
 void TQuarantinePage::ReadCopies()

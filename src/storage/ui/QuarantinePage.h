@@ -18,11 +18,13 @@ class TQuarantinePage : public QWidget
 {
     Q_OBJECT
 public:
-    using TFileChooser = std::function<QString(const QString& title, const QString& folder, const QString& filter)>;
+    using TFileChooser =
+        std::function<QString(const QString& title, const QString& folder, const QString& filter)>;
 
     // chooser: the window's replaceable file chooser, read at each use (it may be set later); when it is
     // missing or empty the save dialog opens.
-    explicit TQuarantinePage(TPravonCore& core, const TFileChooser* chooser = nullptr, QWidget* parent = nullptr);
+    explicit TQuarantinePage(TPravonCore& core, const TFileChooser* chooser = nullptr,
+                             QWidget* parent = nullptr);
 
     enum Column
     {

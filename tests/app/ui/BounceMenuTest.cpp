@@ -30,7 +30,8 @@ TEST(BounceMenu, FollowsHowRatedAndAsksBeforeTheFirstBounce)
     int row = 0;
     for (; row < f.Rows(); ++row) {
         const TMailListRow* shown = f.Grid().Model().RowAt(row);
-        const TMailInformation* mail = f.Core().AccountByNumber(shown->AccountPosition + 1)->Mails.Items(shown->MailNumber - 1);
+        const TMailInformation* mail =
+            f.Core().AccountByNumber(shown->AccountPosition + 1)->Mails.Items(shown->MailNumber - 1);
         if (!Bounce::Refused({mail->FromAddress(), mail->MailTo, mail->FullHeader}))
             break;
     }
@@ -40,9 +41,11 @@ TEST(BounceMenu, FollowsHowRatedAndAsksBeforeTheFirstBounce)
     EXPECT_TRUE(bounce->isEnabled());
     bounce->trigger(); // answered with the default: No
     ASSERT_EQ(f.dialogs.size(), 2u);
-    EXPECT_TRUE(f.dialogs[1].Message.startsWith(QStringLiteral("<b>Die Absenderadresse von Spam ist fast immer gefälscht.</b>")));
+    EXPECT_TRUE(f.dialogs[1].Message.startsWith(
+        QStringLiteral("<b>Die Absenderadresse von Spam ist fast immer gefälscht.</b>")));
     EXPECT_EQ(f.dialogs[1].DefaultResult, TDialogResult::No);
     EXPECT_TRUE(f.Core().Options.ShowMessage[kBounceWarningSwitch]);
-    EXPECT_NE(f.Find<QLabel>(QStringLiteral("StatusText"))->text(), QStringLiteral("Erstelle Fehlermeldung..."));
+    EXPECT_NE(f.Find<QLabel>(QStringLiteral("StatusText"))->text(),
+              QStringLiteral("Erstelle Fehlermeldung..."));
     EXPECT_FALSE(f.Core().FBusy);
 }

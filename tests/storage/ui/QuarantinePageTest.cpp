@@ -2,12 +2,13 @@
 // The page "Quarantäne" on the real window and the local copies of its data folder: reading when shown,
 // the date order, the sizes, unreadable copies, deleting with Del and the menu, "Alle löschen" with its
 // question, preview, "Retten..." through the window's file chooser, and the options it shows.
+#include "storage/ui/QuarantinePage.h"
+
 #include "PrintTo.h"
 #include "TempDir.h"
 #include "retrieval/CheckSupport.h"
 #include "storage/IniFile.h"
 #include "storage/LocalMailStore.h"
-#include "storage/ui/QuarantinePage.h"
 #include "ui/WindowFixture.h"
 
 #include <QAction>
@@ -89,8 +90,10 @@ TEST(QuarantinePage, ShowingTheEmptyPageReadsTheCopiesNewestFirstByDate)
 {
     TQuarantine q;
     // As text "13.11.2026" would come before "07.12.2026" and "01.01.2027".
-    q.Write(QStringLiteral("261113100000000.eml"), Message("november", "Fri, 13 Nov 2026 10:00:00 +0100", 1023));
-    q.Write(QStringLiteral("261207100000000.eml"), Message("dezember", "Mon, 07 Dec 2026 10:00:00 +0100", 1024));
+    q.Write(QStringLiteral("261113100000000.eml"),
+            Message("november", "Fri, 13 Nov 2026 10:00:00 +0100", 1023));
+    q.Write(QStringLiteral("261207100000000.eml"),
+            Message("dezember", "Mon, 07 Dec 2026 10:00:00 +0100", 1024));
     q.Write(QStringLiteral("270101100000000.eml"), Message("januar", "Fri, 01 Jan 2027 10:00:00 +0100"));
     const QString broken = q.Write(QStringLiteral("kaputt.eml"), QByteArray());
     ASSERT_NE(q.Page(), nullptr);
@@ -99,7 +102,8 @@ TEST(QuarantinePage, ShowingTheEmptyPageReadsTheCopiesNewestFirstByDate)
     q.f.Window().ShowPage(TPageId::SettingsQuarantine);
 
     EXPECT_EQ(q.Column(TQuarantinePage::ColSubject),
-              (QStringList{QStringLiteral("januar"), QStringLiteral("dezember"), QStringLiteral("november"), QString()}));
+              (QStringList{QStringLiteral("januar"), QStringLiteral("dezember"), QStringLiteral("november"),
+                           QString()}));
     EXPECT_EQ(q.Cell(1, TQuarantinePage::ColFrom), QStringLiteral("Anna anna@example.org"));
     EXPECT_EQ(q.Cell(1, TQuarantinePage::ColTo), QStringLiteral("Bob bob@example.org"));
     EXPECT_TRUE(q.Cell(1, TQuarantinePage::ColReceived).startsWith(QStringLiteral("07.12.2026")));
@@ -107,12 +111,14 @@ TEST(QuarantinePage, ShowingTheEmptyPageReadsTheCopiesNewestFirstByDate)
     EXPECT_EQ(q.Cell(2, TQuarantinePage::ColSize), QStringLiteral("1")); // 1023 octets
     EXPECT_EQ(q.Cell(3, TQuarantinePage::ColPath), broken);
     const QString miniLog = q.f.Find<QTextBrowser>(QStringLiteral("stMiniLog"))->toPlainText();
-    EXPECT_TRUE(miniLog.contains(QStringLiteral("Fehler beim Laden der Maildatei ") + broken)) << miniLog.toStdString();
+    EXPECT_TRUE(miniLog.contains(QStringLiteral("Fehler beim Laden der Maildatei ") + broken))
+        << miniLog.toStdString();
 
     // Sorted the other way round, still by the date.
     q.Grid()->sortItems(TQuarantinePage::ColReceived, Qt::AscendingOrder);
     EXPECT_EQ(q.Column(TQuarantinePage::ColSubject),
-              (QStringList{QString(), QStringLiteral("november"), QStringLiteral("dezember"), QStringLiteral("januar")}));
+              (QStringList{QString(), QStringLiteral("november"), QStringLiteral("dezember"),
+                           QStringLiteral("januar")}));
 
     // Shown again with rows, the page keeps them; "Einlesen" reads anew.
     q.Write(QStringLiteral("270102100000000.eml"), Message("neu", "Sat, 02 Jan 2027 10:00:00 +0100"));
@@ -203,7 +209,8 @@ TEST(QuarantinePage, PreviewAndRescueTakeTheCurrentCopy)
     EXPECT_EQ(previewed, (QStringList{path, path}));
 
     q.Item(QStringLiteral("miRescueMail"))->trigger();
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("Name festlegen"), QStringLiteral("Email (*.eml);;Text (*.txt);;Alle (*)")}));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Name festlegen"),
+                                  QStringLiteral("Email (*.eml);;Text (*.txt);;Alle (*)")}));
     EXPECT_EQ(target.Read(QStringLiteral("gerettet.eml")),
               "Subject: Grüße\r\nDate: Mon, 07 Dec 2026 10:00:00 +0100\r\n\r\nZeile\r\n");
 
