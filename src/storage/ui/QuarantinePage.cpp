@@ -7,6 +7,7 @@
 #include "retrieval/CheckSupport.h"
 #include "storage/LocalMailStore.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
@@ -72,6 +73,9 @@ TQuarantinePage::TQuarantinePage(TPravonCore& core, const TFileChooser* chooser,
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FGrid->setWordWrap(false);
     FGrid->verticalHeader()->setVisible(false);
+    // The corner button of the headers (select all) is a control of its own for a screen reader.
+    if (auto* corner = FGrid->findChild<QAbstractButton*>())
+        corner->setAccessibleName(QStringLiteral("Alle auswählen"));
     FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 6);
     FGrid->setSortingEnabled(true);
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
