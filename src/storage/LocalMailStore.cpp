@@ -303,6 +303,11 @@ bool TLocalMailStore::LoadCopyLines(const QString& path, QStringList* lines)
     return true;
 }
 
+bool TLocalMailStore::LoadCopyOctets(const QString& path, QByteArray* content)
+{
+    return ReadBounded(path, content);
+}
+
 bool TLocalMailStore::SaveCopyAs(const QString& path, const QString& target, QString* error)
 {
     QByteArray content;

@@ -81,6 +81,8 @@ public:
 
     // The lines of a copy (for the viewer); false when it is missing or too large.
     static bool LoadCopyLines(const QString& path, QStringList* lines);
+    // The copy's octets as stored (the viewer decodes 8-bit bodies itself); false when missing or too large.
+    static bool LoadCopyOctets(const QString& path, QByteArray* content);
     // "Retten...": writes the copy's lines to target, each ended by CR LF.
     static bool SaveCopyAs(const QString& path, const QString& target, QString* error);
 

@@ -64,8 +64,8 @@ TEST(OptionsTable, EverySectionAndKeyOnce)
         seen.insert(id);
     }
     // 8 switches + 13 + 6 widths, 3 layout, 4 brain, popup, online, 2 access, 2 virus, start, 100 notices,
-    // 2 speech, 30 options, max size, 2 filter, 4 friend/foe, 5 blocklisted, 8 hot keys.
-    EXPECT_EQ(seen.size(), 8 + 13 + 6 + 3 + 4 + 1 + 1 + 2 + 2 + 1 + 100 + 2 + 30 + 1 + 2 + 4 + 5 + 8);
+    // 2 speech, 30 options, max size, 2 filter, 4 friend/foe, 5 blocklisted, 8 hot keys, update address.
+    EXPECT_EQ(seen.size(), 8 + 13 + 6 + 3 + 4 + 1 + 1 + 2 + 2 + 1 + 100 + 2 + 30 + 1 + 2 + 4 + 5 + 8 + 1);
 }
 
 TEST(ReadOptions, EmptyFileGivesTheDefaults)
@@ -131,7 +131,7 @@ TEST(WriteOptions, SectionsInSaveOrderAndUnknownKeysSurvive)
         ini.ReadSections(),
         QStringLiteral("options,Eigenes,MaxFilterBodySize,MailTable,Layout,DelMailTable,Brain,Popup,"
                        "Onlinecheck,Access,Virus,Start,Messages,Speech,Filter,BlackWhite,BlackListed,HotKeys,"
-                       "Blacklistet")
+                       "Update,Blacklistet")
             .split(QLatin1Char(',')));
     EXPECT_TRUE(text.endsWith("[Blacklistet]\r\n1=a.example,1\r\n"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Access"), QStringLiteral("LastCheck")),

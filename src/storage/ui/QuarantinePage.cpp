@@ -5,6 +5,7 @@
 #include "core/UiPort.h"
 #include "core/ui/Controls.h"
 #include "retrieval/CheckSupport.h"
+#include "retrieval/ViewerFetch.h"
 #include "storage/LocalMailStore.h"
 
 #include <QAbstractButton>
@@ -198,10 +199,10 @@ void TQuarantinePage::PreviewCurrent()
         previewCopy(path);
         return;
     }
-    QStringList lines;
+    QByteArray octets;
     const auto& openViewer = FCore.Port().Hooks.Check.openViewer;
-    if (openViewer && TLocalMailStore::LoadCopyLines(path, &lines))
-        openViewer(lines, FCore.Options.HTMLPreview, 0, 0);
+    if (openViewer && TLocalMailStore::LoadCopyOctets(path, &octets))
+        openViewer(octets, FCore.Options.HTMLPreview && octets.size() <= kLargeMessageSize, 0, 0);
 }
 
 void TQuarantinePage::RescueCurrent()
