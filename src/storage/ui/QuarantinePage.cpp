@@ -146,9 +146,19 @@ void TQuarantinePage::ShowOptions()
         const QSignalBlocker block(FDays);
         FDays->setValue(FCore.Options.OldMailsDelete);
     }
+    // The stored widths were measured with a smaller font: a date and a size always fit whole.
+    const QFontMetrics metrics = FGrid->fontMetrics();
+    const int dateWidth = metrics.horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 2 * metrics.averageCharWidth() + 12;
+    const int sizeWidth = metrics.horizontalAdvance(QStringLiteral("Größe 000")) + 12;
     FApplyingWidths = true;
-    for (int column = 0; column < ColCount; ++column)
-        FGrid->setColumnWidth(column, FCore.Options.DelMailTableWidths[static_cast<size_t>(column)]);
+    for (int column = 0; column < ColCount; ++column) {
+        int width = FCore.Options.DelMailTableWidths[static_cast<size_t>(column)];
+        if (column == ColReceived)
+            width = std::max(width, dateWidth);
+        else if (column == ColSize)
+            width = std::max(width, sizeWidth);
+        FGrid->setColumnWidth(column, width);
+    }
     FApplyingWidths = false;
 }
 
