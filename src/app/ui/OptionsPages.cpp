@@ -188,6 +188,16 @@ QWidget* OtherPage(TOptionBinder& bind, TPravonCore& core)
         layout->addWidget(box);
     layout->addLayout(infoRow);
     layout->addWidget(bind.Check(page, QStringLiteral("cbUseMAPI"), QStringLiteral("Direktmail nutzen bei Antwort"), &TOptions::MAPI));
+    // Where "Bounce..." looks up the sender's mail servers; empty: the system's resolver.
+    auto* bounceLabel = new QLabel(QStringLiteral("DNS-Server für Bounce:"), page);
+    QLineEdit* bounceServer = bind.Text(page, QStringLiteral("edBounceDnsServer"), QStringLiteral("DNS-Server für Bounce"),
+                                        &TOptions::BounceDnsServer);
+    bounceServer->setPlaceholderText(QStringLiteral("leer: DNS-Server des Systems"));
+    bounceLabel->setBuddy(bounceServer);
+    auto* bounceRow = new QHBoxLayout;
+    bounceRow->addWidget(bounceLabel);
+    bounceRow->addWidget(bounceServer, 1);
+    layout->addLayout(bounceRow);
     layout->addStretch(1);
     return page;
 }
