@@ -195,10 +195,7 @@ void TRuleEditor::RulesChangedElsewhere(int select, bool saved)
     if (select >= 0)
         FSelected = select;
     Select(FSelected);
-    if (saved)
-        FPending = false;
-    else
-        FPending = true;
+    FPending = !saved;
     Changed();
 }
 

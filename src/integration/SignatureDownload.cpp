@@ -5,9 +5,11 @@
 #include "classify/Signatures.h"
 #include "core/PravonCore.h"
 #include "integration/HttpsDownload.h"
+#include "integration/UpdateCheck.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QStringList>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -68,9 +70,9 @@ void Fail(TPravonCore& core, bool manual, const QString& why)
 
 bool DownloadSignatures(TPravonCore& core, bool manual, const QString& caFile)
 {
-    QString base = core.Options.UpdateBaseUrl.trimmed();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    if (core.FBusy || core.FChecking)
+        return false;
+    const QString base = UpdateCheck::BaseUrl(core);
     if (base.isEmpty()) {
         // No address is built in: a name the project does not control could feed files that delete mail.
         if (manual)
@@ -82,6 +84,8 @@ bool DownloadSignatures(TPravonCore& core, bool manual, const QString& caFile)
         Fail(core, manual, QStringLiteral("der Schlüssel %1 fehlt.").arg(SignatureDownload::KeyFileName()));
         return false;
     }
+    // The downloads pump events: no check or other work starts meanwhile.
+    const QScopedValueRollback busy(core.FBusy, true);
     const auto pump = [&core] { core.Port().PumpMessages(); };
     THttpsRequest request;
     request.Url = base + QStringLiteral("/pravonupd/Dangerous.def");

@@ -22,6 +22,7 @@ bool HasSignatureLine(const QByteArray& text);
 
 } // namespace SignatureDownload
 
-// Loads, checks and installs the file; true when the list was replaced. Without an update address it
-// does nothing (manual: the status bar says so). The wait pumps events.
+// Loads, checks and installs the file; true when the list was replaced. Without an update address, or
+// while a check or other work runs, it does nothing (manual: the status bar names a missing address). The
+// wait pumps events under the busy flag.
 bool DownloadSignatures(TPravonCore& core, bool manual, const QString& caFile = QString());

@@ -11,6 +11,14 @@
 
 namespace UpdateCheck {
 
+QString BaseUrl(const TPravonCore& core)
+{
+    QString base = core.Options.UpdateBaseUrl.trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
 int CompareVersions(const QString& a, const QString& b)
 {
     const QStringList left = a.trimmed().split(QLatin1Char('.'));
@@ -62,14 +70,6 @@ bool IsWebLink(const QString& url)
 
 namespace {
 
-QString BaseUrl(const TPravonCore& core)
-{
-    QString base = core.Options.UpdateBaseUrl.trimmed();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base;
-}
-
 THttpsResponse Fetch(TPravonCore& core, const QString& url, const QString& agent, const QString& caFile)
 {
     THttpsRequest request;
@@ -85,7 +85,7 @@ bool CheckForUpdate(TPravonCore& core, bool manual, const TUpdateActions& action
 {
     if (core.FChecking || core.FBusy)
         return false;
-    const QString base = BaseUrl(core);
+    const QString base = UpdateCheck::BaseUrl(core);
     if (base.isEmpty()) {
         if (manual)
             core.Port().SetStatusText(QStringLiteral("Keine Update-Adresse eingestellt"));
@@ -132,7 +132,7 @@ void CheckMainVersion(TPravonCore& core, const TUpdateActions& actions)
     if (!UpdateCheck::MainVersionDue(core.Options.LastCheck, now))
         return;
     core.Options.LastCheck = now;
-    const QString base = BaseUrl(core);
+    const QString base = UpdateCheck::BaseUrl(core);
     if (base.isEmpty())
         return;
     core.FBusy = true;

@@ -13,6 +13,8 @@ class TPravonCore;
 // announced page in the browser.
 namespace UpdateCheck {
 
+// The update address without trailing "/"; empty: nothing is downloaded.
+QString BaseUrl(const TPravonCore& core);
 // <0, 0, >0 as a is older, equal, newer than b; numbers compared one by one ("3.10" is newer than "3.9").
 int CompareVersions(const QString& a, const QString& b);
 

@@ -207,11 +207,8 @@ void TDesktopSession::AfterShown()
         QTimer::singleShot(0, FWindow.get(), [this] {
             if (!FCore || FQuitting)
                 return;
-            if (FCore->Options.CheckVirus && !FCore->FBusy) {
-                FCore->FBusy = true;
+            if (FCore->Options.CheckVirus)
                 DownloadSignatures(*FCore, false);
-                FCore->FBusy = false;
-            }
             if (!FQuitting)
                 CheckMainVersion(*FCore, FWindow->UpdateActions());
         });

@@ -11,7 +11,6 @@
 #include "core/ui/SafeTextBrowser.h"
 #include "integration/MailEvents.h"
 #include "integration/PopupText.h"
-#include "integration/UpdateCheck.h"
 #include "mailview/Bounce.h"
 #include "mailview/ui/MailGrid.h"
 #include "retrieval/CheckCycle.h"
@@ -22,7 +21,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -236,10 +234,7 @@ QWidget* TMailPage::BuildTitlePanel()
     FUpdateBanner->setFocusPolicy(Qt::TabFocus);
     FUpdateBanner->setStyleSheet(QStringLiteral("QLabel { background-color: #c00000; padding: 2px 6px; }"));
     FUpdateBanner->setVisible(false);
-    connect(FUpdateBanner, &QLabel::linkActivated, this, [](const QString& href) {
-        if (UpdateCheck::IsWebLink(href))
-            QDesktopServices::openUrl(QUrl(href));
-    });
+    connect(FUpdateBanner, &QLabel::linkActivated, this, [this](const QString& href) { FWindow.OpenWebPage(href); });
     layout->addWidget(FUpdateBanner);
     FLevelLabel = MakeLink(panel, QStringLiteral("lblLevel"), QStringLiteral("Schutzstufe 4"), false);
     connect(FLevelLabel, &QLabel::linkActivated, this,

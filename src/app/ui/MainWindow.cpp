@@ -31,6 +31,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -491,28 +492,32 @@ TUpdateActions TfmMain::UpdateActions()
         if (FMailPage)
             FMailPage->ShowUpdateBanner(url);
     };
-    actions.openUrl = [this](const QString& url) {
-        if (!UpdateCheck::IsWebLink(url))
-            return;
-        if (openWebPage)
-            openWebPage(url);
-        else
-            QDesktopServices::openUrl(QUrl(url));
-    };
+    actions.openUrl = [this](const QString& url) { OpenWebPage(url); };
     actions.showMainVersion = [this](const QString& html, const QString& url) {
         if (showMainVersionOverride)
             return showMainVersionOverride(html, url);
         TfmUpgradeInfo dialog(html, this);
-        dialog.openUrl = [this](const QString& link) {
-            if (openWebPage)
-                openWebPage(link);
-            else
-                QDesktopServices::openUrl(QUrl(link));
-        };
+        dialog.openUrl = [this](const QString& link) { OpenWebPage(link); };
         dialog.exec();
         return dialog.NeverAgain();
     };
     return actions;
+}
+
+QString TfmMain::ChooseFile(const QString& title, const QString& folder, const QString& filter)
+{
+    return chooseFile ? chooseFile(title, folder, filter) : QFileDialog::getOpenFileName(this, title, folder, filter);
+}
+
+void TfmMain::OpenWebPage(const QString& url)
+{
+    // Addresses from a server: only web pages reach the browser.
+    if (!UpdateCheck::IsWebLink(url))
+        return;
+    if (openWebPage)
+        openWebPage(url);
+    else
+        QDesktopServices::openUrl(QUrl(url));
 }
 
 void TfmMain::StartUpdateTimer()

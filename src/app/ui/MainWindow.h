@@ -117,6 +117,8 @@ public:
     bool UpdateTimerActive() const;
     // Replaces the dialog "Neue Hauptversion" (tests): returns "Diese Nachricht nie mehr anzeigen?".
     std::function<bool(const QString& html, const QString& url)> showMainVersionOverride;
+    // A web page (http, https) in the browser; other addresses are ignored.
+    void OpenWebPage(const QString& url);
     // Replaces the browser (tests).
     std::function<void(const QString& url)> openWebPage;
     // The exit: "Beenden", "EXIT", closing, a termination signal and the session's end all come here.
@@ -164,6 +166,8 @@ public:
     std::function<bool(const QString& title, const QString& text, TBalloonIcon icon, int msecs)> showTrayBalloon;
     // Replaces the open-file dialogs of the option pages (tests): the chosen file or an empty text.
     std::function<QString(const QString& title, const QString& folder, const QString& filter)> chooseFile;
+    // The open-file dialog of the option pages (or its replacement): the chosen file or an empty text.
+    QString ChooseFile(const QString& title, const QString& folder, const QString& filter);
     // Replaces the real dialog (the screenshot tool and tests may still click the real one instead).
     std::function<TDialogAnswer(const TDialogRequest&)> dialogOverride;
 

@@ -24,7 +24,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -213,13 +212,7 @@ QWidget* UpdatesPage(TfmMain& window, TOptionBinder& bind, TPravonCore& core)
     });
     QPushButton* signatures = MakeButton(page, QStringLiteral("btnLoadSignatures"),
                                          QStringLiteral("Signaturen für verdächtige Inhalte laden"), QStringLiteral("Viren und Trojaner"));
-    QObject::connect(signatures, &QPushButton::clicked, page, [&core] {
-        if (core.FBusy || core.FChecking)
-            return;
-        core.FBusy = true;
-        DownloadSignatures(core, true);
-        core.FBusy = false;
-    });
+    QObject::connect(signatures, &QPushButton::clicked, page, [&core] { DownloadSignatures(core, true); });
     auto* addressLabel = new QLabel(QStringLiteral("Update-Adresse (https://...)"), page);
     QLineEdit* address = bind.Text(page, QStringLiteral("edUpdateBaseUrl"), QStringLiteral("Update-Adresse"), &TOptions::UpdateBaseUrl);
     address->setPlaceholderText(QStringLiteral("keine: es wird nichts geladen"));
@@ -244,15 +237,11 @@ QWidget* GeneralPage(TfmMain& window, TOptionBinder& bind, TPravonCore& core)
     QLineEdit* program =
         bind.Text(page, QStringLiteral("edProgram"), QStringLiteral("Standard E-Mail Programm"), &TOptions::Program);
     programLabel->setBuddy(program);
-    QPushButton* choose = MakeButton(page, QStringLiteral("btnEdProgram"), QStringLiteral("..."),
-                                 QStringLiteral("E-Mailprogramm festlegen"));
-    choose->setMaximumWidth(choose->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+    QPushButton* choose = MakeChooseButton(page, QStringLiteral("btnEdProgram"), QStringLiteral("E-Mailprogramm festlegen"));
     QObject::connect(choose, &QPushButton::clicked, program, [program, &window] {
         const QString folder = QFileInfo(program->text()).absolutePath();
-        const QString chosen = window.chooseFile ? window.chooseFile(QStringLiteral("E-Mailprogramm festlegen"), folder,
-                                                                     QStringLiteral("Anwendungen (*)"))
-                                                 : QFileDialog::getOpenFileName(&window, QStringLiteral("E-Mailprogramm festlegen"),
-                                                                                folder, QStringLiteral("Anwendungen (*)"));
+        const QString chosen =
+            window.ChooseFile(QStringLiteral("E-Mailprogramm festlegen"), folder, QStringLiteral("Anwendungen (*)"));
         if (!chosen.isEmpty())
             program->setText(chosen);
     });
@@ -491,9 +480,8 @@ void InstallOptionsPages(TfmMain& window, TPravonCore& core)
     bind.AddRefresh([content] { content->Refresh(); });
     auto* rules = new TRulesPage(core, window);
     window.InstallPage(TPageId::RulesRules, rules);
-    rules->chooseFile = [&window, rules](const QString& title, const QString& folder, const QString& filter) {
-        return window.chooseFile ? window.chooseFile(title, folder, filter)
-                                 : QFileDialog::getOpenFileName(&window, title, folder, filter);
+    rules->chooseFile = [&window](const QString& title, const QString& folder, const QString& filter) {
+        return window.ChooseFile(title, folder, filter);
     };
     window.SetPageLeaveGuard(TPageId::RulesRules, [rules] { return rules->MayLeavePage(); });
     window.Hooks.Classify.rulesChanged = [rules](int index, bool saved) {

@@ -78,17 +78,6 @@ void TRulesModel::RowChanged(int row)
         emit dataChanged(index(row, 0), index(row, 1));
 }
 
-namespace {
-
-QPushButton* SmallButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint)
-{
-    QPushButton* button = MakeButton(parent, name, caption, hint);
-    button->setMaximumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
-    return button;
-}
-
-} // namespace
-
 TRulesPage::TRulesPage(TPravonCore& core, TUiPort& port, QWidget* parent)
     : QWidget(parent), FCore(core), FPort(port), FEditor(core)
 {
@@ -222,11 +211,9 @@ QWidget* TRulesPage::BuildRuleGroup()
     FText->setAccessibleName(QStringLiteral("Text"));
     FText->setToolTip(QStringLiteral("Suchtext, regulärer Ausdruck, Ausdruck oder Pfad einer Schlüsselwortliste"));
     connect(FText, &QLineEdit::textEdited, this, [this](const QString& text) { EditText(text); });
-    FKeywordButton = SmallButton(group, QStringLiteral("btnKeywordList"), QStringLiteral("..."),
-                                 QStringLiteral("Schlüsselwortliste auswählen"));
+    FKeywordButton = MakeChooseButton(group, QStringLiteral("btnKeywordList"), QStringLiteral("Schlüsselwortliste auswählen"));
     connect(FKeywordButton, &QPushButton::clicked, this, [this] { ChooseKeywordFile(); });
-    FExpressionButton = SmallButton(group, QStringLiteral("btnExpressionBuilder"), QStringLiteral("..."),
-                                    QStringLiteral("Suchausdruck erstellen"));
+    FExpressionButton = MakeChooseButton(group, QStringLiteral("btnExpressionBuilder"), QStringLiteral("Suchausdruck erstellen"));
     connect(FExpressionButton, &QPushButton::clicked, this, [this] { BuildExpression(); });
 
     auto* grid = new QGridLayout(group);
@@ -320,8 +307,7 @@ QWidget* TRulesPage::BuildActionGroup()
         FEditor.Edit([&](TFilterRule& rule) { rule.Program = text; });
         Edited();
     });
-    FProgramButton = SmallButton(group, QStringLiteral("btnRuleProgram"), QStringLiteral("..."),
-                                 QStringLiteral("Anwendung festlegen"));
+    FProgramButton = MakeChooseButton(group, QStringLiteral("btnRuleProgram"), QStringLiteral("Anwendung festlegen"));
     connect(FProgramButton, &QPushButton::clicked, this, [this] { ChooseProgram(); });
     FProgramTest = MakeButton(group, QStringLiteral("btnRuleProgramTest"), QStringLiteral("Test"),
                               QStringLiteral("Anwendung testen"));

@@ -37,6 +37,13 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
     return button;
 }
 
+QPushButton* MakeChooseButton(QWidget* parent, const QString& name, const QString& hint)
+{
+    QPushButton* button = MakeButton(parent, name, QStringLiteral("..."), hint);
+    button->setMaximumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+    return button;
+}
+
 QCheckBox* MakeCheckBox(QWidget* parent, const QString& name, const QString& caption, const QString& hint)
 {
     auto* box = new QCheckBox(WithoutTags(caption), parent);

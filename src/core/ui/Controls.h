@@ -14,6 +14,8 @@ QString PlainCaption(const QString& caption);
 void NameControl(QWidget* control, const QString& name, const QString& caption, const QString& hint = {});
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {});
+// The narrow "..." button beside a field that opens a chooser; the hint names what it chooses.
+QPushButton* MakeChooseButton(QWidget* parent, const QString& name, const QString& hint);
 // A check box shows plain text only: the caption's bold and italic tags are left out.
 QCheckBox* MakeCheckBox(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {});
 QRadioButton* MakeRadioButton(QWidget* parent, const QString& name, const QString& caption);

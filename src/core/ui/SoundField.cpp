@@ -24,9 +24,7 @@ TSoundField::TSoundField(const QString& editName, const QString& hint, bool with
         FEdit->setPlaceholderText(QStringLiteral("[Standard Sounddatei]"));
     connect(FEdit, &QLineEdit::textEdited, this, [this](const QString& text) { emit Edited(text); });
 
-    auto* choose = MakeButton(this, editName + QStringLiteral("Select"), QStringLiteral("..."),
-                              QStringLiteral("Sound auswählen"));
-    choose->setMaximumWidth(choose->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+    auto* choose = MakeChooseButton(this, editName + QStringLiteral("Select"), QStringLiteral("Sound auswählen"));
     connect(choose, &QPushButton::clicked, this, [this] { ChooseFile(); });
     auto* test = MakeButton(this, editName + QStringLiteral("Test"), QStringLiteral("Test"), QStringLiteral("Sound testen"));
     connect(test, &QPushButton::clicked, this, [this] { Test(); });

@@ -21,6 +21,12 @@ QNativeInterface::QX11Application* X11()
     return qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
 }
 
+// Under XWayland a grab sees the X programs only: the keys would work in some windows and not in others.
+bool WaylandSession()
+{
+    return qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 xcb_window_t ScreenRoot(xcb_connection_t* connection)
 {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -46,8 +52,7 @@ bool TGlobalHotKeys::Available()
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb") || !X11() || !X11()->connection())
         return false;
-    // Under XWayland a grab sees the X programs only: the keys would work in some windows and not in others.
-    return qgetenv("XDG_SESSION_TYPE") != "wayland" && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return !WaylandSession();
 }
 
 QString TGlobalHotKeys::Note()
@@ -55,7 +60,7 @@ QString TGlobalHotKeys::Note()
     if (Available())
         return QStringLiteral("Tastenkombination in das Feld drücken; Rücktaste leert es. Buchstaben und Ziffern "
                               "brauchen Strg oder Alt. Die Kürzel gelten nach \"Speichere Einstellungen\".");
-    if (qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (WaylandSession())
         return QStringLiteral("Systemweite Tastaturkürzel sind unter Wayland nicht verfügbar");
     return QStringLiteral("Systemweite Tastaturkürzel gibt es nur auf einem X11-Bildschirm.");
 }
