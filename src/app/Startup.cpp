@@ -19,7 +19,9 @@
 #include "storage/AccountFile.h"
 #include "storage/AccountFileMigration.h"
 #include "storage/FixedKeys.h"
+#include "storage/PortableCopy.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,6 +115,12 @@ TAccountFileSettings AccountFileSettings(const TPravonCore& core, const TStartup
                         ? AccountProtection::ModeFor(AccountProtection::StoredChoice(*core.FSettingsFile),
                                                      core.Dirs.IsPortable)
                         : TAccountFileMode::Normal;
+    // The copy was made with or without a password; its settings may come from an installation that chose
+    // otherwise.
+    if (core.FPortableEncrypted)
+        settings.Mode = TAccountFileMode::PortablePassword;
+    else if (core.FPortableUnencrypted)
+        settings.Mode = TAccountFileMode::PortablePlain;
     settings.Keys = LoadFixedKeys(core.Dirs.ProgramFile(FixedKeysFileName()));
     settings.Protection.ProgramFileName = core.Dirs.ProgramName;
     if (options.adjustAccountFile)
@@ -161,16 +169,27 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
         options.ProgramDir.isEmpty() ? StandardPaths::ProgramFolder() : options.ProgramDir;
     const QString programName =
         options.ProgramName.isEmpty() ? StandardPaths::ProgramName() : options.ProgramName;
-    const QString standard = Startup::StandardDataDir(programDir, options.Portable);
+    const QString programFile =
+        options.ProgramFile.isEmpty() ? QCoreApplication::applicationFilePath() : options.ProgramFile;
+    const PortableCopy::TKind kind = PortableCopy::DetectPortableMode(programFile);
+    core.FPortableEncrypted = kind == PortableCopy::TKind::Encrypted;
+    core.FPortableUnencrypted = kind == PortableCopy::TKind::Plain;
+    const bool portable = options.Portable || core.IsPortable();
+    // A copy on a drive it cannot write to would lose every change: it does not start.
+    if (core.IsPortable() && !PortableCopy::CanWriteProgramFolder(programDir)) {
+        port.ShowError(PortableCopy::ProgramFolderNotWritableText());
+        return TStartupResult::ProgramFolderNotWritable;
+    }
+    const QString standard = Startup::StandardDataDir(programDir, portable);
 
     // The data folder, then the single instance: a second run for the same folder touches nothing.
     if (options.DataDir.isEmpty() && !options.ReadOnly) {
         core.Dirs = ResolveDirectories(programDir, StandardPaths::ApplicationDataFolder(), programName,
-                                       options.Portable, &port);
+                                       portable, &port);
     } else {
         const QString dataDir = options.DataDir.isEmpty() ? standard : options.DataDir;
         core.Dirs = Startup::DirectoriesFor(dataDir, programDir, programName, !options.ReadOnly, &port);
-        core.Dirs.IsPortable = options.Portable;
+        core.Dirs.IsPortable = portable;
     }
     if (!lock.Acquire(core.Dirs.DataDir, SameFolder(core.Dirs.DataDir, standard)))
         return TStartupResult::AlreadyRunning;

@@ -21,6 +21,8 @@ struct TStartupOptions
     QString ProgramDir;
     // The program's name for its own files ("Pravon.ini", "Pravon.log"); empty: the executable's name.
     QString ProgramName;
+    // The running program file, whose last bytes mark a portable copy; empty: this executable.
+    QString ProgramFile;
     bool Portable = false;
     // Load the accounts, asking for the master password of a protected account file. Commands that work
     // on message files need no account and skip this.
@@ -42,6 +44,7 @@ enum class TStartupResult
     Ok,
     AlreadyRunning,    // another run holds this data folder; nothing was touched
     AccountFileFailed, // the account file could not be opened; the abort flag is set, nothing is written
+    ProgramFolderNotWritable, // a portable copy cannot write beside itself; told, nothing was written
 };
 
 namespace Startup {

@@ -102,6 +102,10 @@ public:
     TSettingsHooks SettingsHooks;
     // A settings backup was restored in this run: saving refuses until the next start.
     bool FSettingsImported = false;
+    // This run is a portable copy (the trailer of its program file): with or without a password.
+    bool FPortableEncrypted = false;
+    bool FPortableUnencrypted = false;
+    bool IsPortable() const { return FPortableEncrypted || FPortableUnencrypted; }
     // What only the exit writes back (content filter, friend/foe lists) and releases.
     TExitSaveHooks ExitHooks;
     // The run-time objects are released; a second exit run finds nothing left to write.

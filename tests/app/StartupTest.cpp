@@ -275,3 +275,52 @@ TEST_F(StartupTest, TheWindowsRunArmsTheCheckTimers)
     EXPECT_FALSE(core.AccountByNumber(2)->Timer.isActive());
     EXPECT_FALSE(core.Check.GlobalTimer.isActive());
 }
+
+TEST_F(StartupTest, PortableCopyUsesTheFolderBesideItsProgramAndItsKindOfAccountFile)
+{
+    struct Case
+    {
+        const char* name;
+        const char* trailer;
+        TAccountFileMode mode;
+    };
+    const Case cases[] = {
+        {"with password", "AD198900", TAccountFileMode::PortablePassword},
+        {"without password", "964E7E00", TAccountFileMode::PortablePlain},
+    };
+    const QByteArray oldAppData = qgetenv("PRAVON_APPDATA");
+    qputenv("PRAVON_APPDATA", QFile::encodeName(dir.File(QStringLiteral("appdata"))));
+    QDir().mkpath(dir.File(QStringLiteral("appdata")));
+    for (const Case& c : cases) {
+        TTempDir program;
+        for (const char* name : {"BaseRules.rul", "BaseServ.bls", "Pravon.keys"})
+            QFile::copy(kShipped + QLatin1Char('/') + QLatin1String(name), program.File(QLatin1String(name)));
+        TStartupOptions options = Options(program.Path());
+        options.DataDir.clear();
+        options.ProgramFile = program.Write(QStringLiteral("Pravon"), "ELF" + QByteArray::fromHex(c.trailer));
+        TPravonCore core(port);
+        TInstanceLock lock(dir.File(QStringLiteral("run")));
+        ASSERT_EQ(RunStartup(core, options, lock), TStartupResult::Ok) << c.name;
+        EXPECT_TRUE(core.IsPortable()) << c.name;
+        EXPECT_TRUE(core.Dirs.IsPortable) << c.name;
+        EXPECT_EQ(core.FPortableEncrypted, c.mode == TAccountFileMode::PortablePassword) << c.name;
+        EXPECT_EQ(core.Dirs.DataDir, program.File(QStringLiteral("HVPravon3/"))) << c.name;
+        EXPECT_EQ(core.FAccountFile->Settings().Mode, c.mode) << c.name;
+        SaveOnExit(core);
+        EXPECT_TRUE(program.Exists(QStringLiteral("HVPravon3/Pravon.ini"))) << c.name;
+    }
+    // The user's own data folder was never touched.
+    EXPECT_TRUE(QDir(dir.File(QStringLiteral("appdata"))).isEmpty());
+    qputenv("PRAVON_APPDATA", oldAppData);
+}
+
+TEST_F(StartupTest, PortableCopyThatCannotWriteBesideItselfEndsBeforeWritingAnything)
+{
+    TStartupOptions options = Options(QStringLiteral("/proc")); // no file can be made there, also as root
+    options.ProgramFile = dir.Write(QStringLiteral("Pravon"), "ELF" + QByteArray::fromHex("964E7E00"));
+    TPravonCore core(port);
+    TInstanceLock lock(dir.File(QStringLiteral("run")));
+    EXPECT_EQ(RunStartup(core, options, lock), TStartupResult::ProgramFolderNotWritable);
+    EXPECT_TRUE(port.Saw(QStringLiteral("Die mobile Version benötigt uneingeschränkte Zugriffsrechte")));
+    EXPECT_FALSE(QFileInfo::exists(DataDir()));
+}

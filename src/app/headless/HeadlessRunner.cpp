@@ -59,6 +59,8 @@ int RunHeadless(const THeadlessArguments& args)
                            "oder wählen Sie mit --data-dir einen anderen Datenordner.")
                 .arg(core.Dirs.DataDir));
         return ExitCode::AlreadyRunning;
+    case TStartupResult::ProgramFolderNotWritable:
+        return ExitCode::Error;
     case TStartupResult::AccountFileFailed:
         if (core.FAccountFile && core.FAccountFile->FailureCode() == AccountFileFailure::PasswordCancelled)
             TTerminalUiPort::PrintError(

@@ -99,6 +99,9 @@ int TDesktopSession::Start()
         FLock.SendWakeUp();
         FFinished = true;
         return 0;
+    case TStartupResult::ProgramFolderNotWritable:
+        FFinished = true;
+        return 1;
     case TStartupResult::AccountFileFailed:
         SaveOnExit(*FCore);
         FFinished = true;
