@@ -122,6 +122,19 @@ int CaptureAccount(TPravonCore& core, int n, TAccount& account, bool full, bool*
     QStringList added;
     int result = 0;
     QString failure;
+    // With PIPELINING the next commands are on their way while a message is classified.
+    const bool pipelined = client.CanPipeline();
+    int sent = 0;
+    const auto sendAhead = [&](int q) {
+        while (sent < total && sent - q < TPop3Client::kPipelineWindow) {
+            const QString& next = fresh.at(sent);
+            const int number = next.left(next.indexOf(QLatin1Char(' '))).toInt();
+            const bool whole = core.Options.CapturesWholeMessage(ListedSize(account.MessageNumbersWithSize, number));
+            if (!client.SendCapture(number, whole, 100, &error))
+                return;
+            ++sent;
+        }
+    };
     for (int q = 0; q < total; ++q) {
         CircularProgress(core, q + 1, total);
         port.SetStatusText(QStringLiteral("[") + name + QStringLiteral("] Empfange Email Nr. ") +
@@ -142,8 +155,19 @@ int CaptureAccount(TPravonCore& core, int n, TAccount& account, bool full, bool*
         const qint64 size = ListedSize(account.MessageNumbersWithSize, number);
         const bool whole = core.Options.CapturesWholeMessage(size);
         QStringList& lines = core.Check.CapturedLines;
-        const bool fetched =
-            whole ? client.Retrieve(number, &lines, &error) : client.Top(number, 100, &lines, &error);
+        bool fetched = false;
+        if (pipelined) {
+            sendAhead(q);
+            if (sent <= q) {
+                // Not even this message's command went out: the connection is gone.
+                client.Abort();
+                failure = error;
+                break;
+            }
+            fetched = client.ReadCaptured(&lines, &error);
+        } else {
+            fetched = whole ? client.Retrieve(number, &lines, &error) : client.Top(number, 100, &lines, &error);
+        }
         if (!fetched) {
             LogError(core, QStringLiteral("Fehler: Nachricht kann nicht abgerufen werden ") + name);
             if (!client.Connected()) {
@@ -173,6 +197,11 @@ int CaptureAccount(TPravonCore& core, int n, TAccount& account, bool full, bool*
         port.ShowProgress(QString(), progress, 100);
         result = 1;
         port.PumpMessages();
+    }
+    // After STOP the replies still on their way are read and dropped; their messages stay unknown.
+    if (client.Outstanding() > 0) {
+        QString dropped;
+        client.DropOutstanding(&dropped);
     }
     // What was captured is in Mails: record it as known also after an error, or it would come twice.
     account.UIDLs.append(added);
@@ -397,7 +426,9 @@ void ResetAccount(TPravonCore& core, int accountNumber)
 
 void PressStop(TPravonCore& core)
 {
-    if (core.FPop3 && core.FPop3->Connected())
+    // With captures sent ahead the check ends after the message being read and drops the rest of the
+    // replies; otherwise the waiting command is cut at once, and a deletion cut before QUIT deletes nothing.
+    if (core.FPop3 && core.FPop3->Connected() && (core.FPop3->Outstanding() == 0 || core.FDeleting))
         core.FPop3->Abort();
     core.FStop = true;
     core.FChecking = false;

@@ -10,6 +10,7 @@
 #include "retrieval/Pop3Client.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 
 using namespace CheckSupport;
@@ -68,6 +69,65 @@ bool KeepLocalCopy(TPravonCore& core, TPop3Client& client, const TAccount& accou
     return true;
 }
 
+// The loop of DeleteMessages with the DELE commands sent ahead in windows; the replies are taken in order,
+// and a message leaves the list only when its DELE was answered "+OK".
+void DeletePipelined(TPravonCore& core, TPop3Client& client, TAccount& account, const TIntArray& sorted,
+                     bool showProgress, TDeleteResult* result, int* pending)
+{
+    struct TSent
+    {
+        QString Uidl;
+        QString Subject;
+    };
+    std::deque<TSent> inFlight;
+    QString error;
+    auto it = sorted.rbegin();
+    for (;;) {
+        while (result->Ok && !core.FStop && it != sorted.rend() &&
+               static_cast<int>(inFlight.size()) < TPop3Client::kPipelineWindow) {
+            const int k = *it++;
+            const TMailInformation* mail = account.Mails.Items(k - 1);
+            if (!mail)
+                continue;
+            const QString uidl = mail->UID;
+            const int s = ServerNumber(core.Check.UidlBuffer, k, uidl);
+            if (s == -1) {
+                ++result->Vanished;
+                core.Port().AddMiniLog(account.AccountName.toHtmlEscaped(),
+                                       QStringLiteral("Nicht mehr verfügbar ") + mail->Subject.toHtmlEscaped(),
+                                       QString(), kRed);
+                account.RemoveMail(uidl);
+                continue;
+            }
+            if (!client.SendDelete(s, &error)) {
+                result->Ok = false;
+                result->Error = QStringLiteral("Kann Nachricht nicht löschen");
+                break;
+            }
+            inFlight.push_back({uidl, mail->Subject});
+        }
+        if (inFlight.empty())
+            return;
+        const TSent sent = inFlight.front();
+        inFlight.pop_front();
+        if (!client.ReadDeleted(&error)) {
+            if (result->Ok) {
+                result->Ok = false;
+                result->Error = QStringLiteral("Kann Nachricht nicht löschen");
+            }
+            if (!client.Connected())
+                return;
+            continue; // DELEs already sent are carried out at QUIT: their answers still count
+        }
+        ++*pending;
+        if (showProgress)
+            CircularProgress(core, *pending, static_cast<int>(sorted.size()));
+        core.Port().AddMiniLog(account.AccountName.toHtmlEscaped(),
+                               QStringLiteral("Lösche ") + sent.Subject.toHtmlEscaped(), QString(), kRed);
+        account.RemoveMail(sent.Uidl);
+    }
+}
+
 } // namespace
 
 TDeleteResult DeleteMessages(TPravonCore& core, int accountNumber, const TIntArray& numbers,
@@ -102,6 +162,11 @@ TDeleteResult DeleteMessages(TPravonCore& core, int accountNumber, const TIntArr
     TIntArray sorted = numbers;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // Local copies need each message fetched before its DELE: only without them do DELEs go ahead.
+    if (result.Ok && !core.Options.KillSecure && client.CanPipeline()) {
+        DeletePipelined(core, client, *account, sorted, showProgress, &result, &pending);
+        sorted.clear();
+    }
     for (auto it = sorted.rbegin(); result.Ok && it != sorted.rend(); ++it) {
         if (core.FStop)
             break;

@@ -85,6 +85,8 @@ void TPop3Client::CloseConnection()
     const bool wasOpen = FOpen || FTransport->IsOpen();
     FTransport->Close();
     FReader.Reset();
+    FOutstanding.clear();
+    FSendFailure.clear();
     FOpen = false;
     if (wasOpen) {
         if (FPort)
@@ -177,6 +179,9 @@ bool TPop3Client::ReadStatusLine(QByteArray* line, QString* error)
 
 bool TPop3Client::Command(const QByteArray& line, QString* error, const QString& traceText)
 {
+    // Replies to commands sent ahead come first.
+    if (!FOutstanding.empty() && !DropOutstanding(error))
+        return false;
     QByteArray reply;
     if (!SendLine(line, error, traceText) || !ReadStatusLine(&reply, error))
         return false;
@@ -471,4 +476,75 @@ bool TPop3Client::Delete(int number, QString* error)
     if (!Connected())
         return Fail(QStringLiteral("Keine Verbindung zum Server."), error, false);
     return Command("DELE " + QByteArray::number(number), error);
+}
+
+bool TPop3Client::CanPipeline() const
+{
+    return Settings.Pipelining && Connected() && FCapabilities.contains("PIPELINING");
+}
+
+bool TPop3Client::SendAhead(const QByteArray& line, bool multiLine, QString* error)
+{
+    if (!Connected())
+        return Fail(QStringLiteral("Keine Verbindung zum Server."), error, false);
+    if (!FSendFailure.isEmpty())
+        return Fail(FSendFailure, error, false);
+    Trace(QStringLiteral("C: ") + TextCodec::DecodeFileLine(line));
+    // A server that closed the connection may have answered the commands before: the connection stays
+    // open for reading those replies, and the first read that finds it closed ends it.
+    if (!FTransport->Write(line + "\r\n", Settings.ReadTimeoutMs, &FSendFailure))
+        return Fail(FSendFailure, error, false);
+    FOutstanding.push_back(multiLine);
+    return true;
+}
+
+bool TPop3Client::SendCapture(int number, bool whole, int bodyLines, QString* error)
+{
+    return SendAhead(whole ? "RETR " + QByteArray::number(number)
+                           : "TOP " + QByteArray::number(number) + ' ' + QByteArray::number(bodyLines),
+                     true, error);
+}
+
+bool TPop3Client::SendDelete(int number, QString* error)
+{
+    return SendAhead("DELE " + QByteArray::number(number), false, error);
+}
+
+bool TPop3Client::ReadAhead(bool multiLine, const TReplyTarget& target, QString* error)
+{
+    if (FOutstanding.empty() || FOutstanding.front() != multiLine)
+        return Fail(QStringLiteral("Keine Antwort des Servers erwartet."), error, true);
+    // The command counts as outstanding until its reply is read whole: STOP waits for it (PressStop).
+    QByteArray reply;
+    if (!ReadStatusLine(&reply, error))
+        return false;
+    if (!TPop3ReplyReader::IsPositive(reply)) {
+        FOutstanding.pop_front();
+        return Fail(NegativeText(reply), error, false);
+    }
+    if (multiLine && !ReadMultiLine(TReplyKind::Message, target, error))
+        return false;
+    FOutstanding.pop_front();
+    return true;
+}
+
+bool TPop3Client::ReadCaptured(QStringList* lines, QString* error)
+{
+    lines->clear();
+    return ReadAhead(true, {.Text = lines}, error);
+}
+
+bool TPop3Client::ReadDeleted(QString* error)
+{
+    return ReadAhead(false, {}, error);
+}
+
+bool TPop3Client::DropOutstanding(QString* error)
+{
+    const std::function<void(QByteArrayView)> drop = [](QByteArrayView) {};
+    while (!FOutstanding.empty()) {
+        if (!ReadAhead(FOutstanding.front(), {.Each = &drop}, error) && !Connected())
+            return false; // a negative reply has no lines and the next one follows
+    }
+    return true;
 }

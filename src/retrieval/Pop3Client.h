@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,23 @@ public:
     // The message whole as octets with CR LF line ends (dot-stuffing removed), for local copies.
     bool RetrieveRaw(int number, QByteArray* content, QString* error);
     bool Delete(int number, QString* error);
+
+    // Pipelining (RFC 2449): when the server lists PIPELINING, commands go out before the replies of the
+    // earlier ones have been read, so a far server costs one round trip per window instead of per message.
+    bool CanPipeline() const;
+    // Commands sent ahead at most: enough to hide a far server's round trip, little for the server to hold.
+    static constexpr int kPipelineWindow = 16;
+    // TOP (bodyLines) or RETR (whole) of a message for classification, its reply read later by ReadCaptured.
+    bool SendCapture(int number, bool whole, int bodyLines, QString* error);
+    bool SendDelete(int number, QString* error);
+    // Reads the reply of the oldest command sent ahead: the captured lines, or the answer to DELE. A
+    // negative reply fails with the connection still open, as Top and Delete do.
+    bool ReadCaptured(QStringList* lines, QString* error);
+    bool ReadDeleted(QString* error);
+    // Commands sent ahead whose replies have not been read.
+    int Outstanding() const { return static_cast<int>(FOutstanding.size()); }
+    // Reads and drops every outstanding reply; false when the connection broke on the way.
+    bool DropOutstanding(QString* error);
 
     // The last status line of the server: its code ("+OK", "-ERR", empty before any) and its text.
     QString LastReplyCode() const { return FLastCode; }
@@ -112,6 +130,8 @@ private:
     };
     bool MultiLineCommand(const QByteArray& line, TReplyKind kind, const TReplyTarget& target,
                           QString* error);
+    // Reads the reply of the oldest command sent ahead into target.
+    bool ReadAhead(bool multiLine, const TReplyTarget& target, QString* error);
     bool ReadMultiLine(TReplyKind kind, const TReplyTarget& target, QString* error);
     // Waits for more bytes until the deadline, never longer than the read timeout.
     bool ReadMore(std::chrono::steady_clock::time_point deadline, QString* error);
@@ -131,4 +151,8 @@ private:
     QByteArray FTimestamp;
     QList<QByteArray> FCapabilities;
     bool FOpen = false;
+    // One entry per command sent ahead, oldest first: true for a multi-line reply.
+    std::deque<bool> FOutstanding;
+    QString FSendFailure; // a command sent ahead could not be written
+    bool SendAhead(const QByteArray& line, bool multiLine, QString* error);
 };

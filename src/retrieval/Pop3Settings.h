@@ -23,6 +23,8 @@ struct TPop3ClientSettings
     // The SASL mechanisms the client is willing to use (a subset of Pop3Sasl::ClientMechanisms()).
     QList<QByteArray> SaslMechanisms = Pop3Sasl::ClientMechanisms();
     TPop3Limits Limits;
+    // Send commands ahead when the server offers PIPELINING (off: one command at a time, for comparison).
+    bool Pipelining = true;
 };
 
 // The port for a port text: a number in 1..65535 is taken as it is; "Auto" or any other text becomes 995

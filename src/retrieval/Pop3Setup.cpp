@@ -30,6 +30,7 @@ void Apply(TPravonCore& core, const QString& server, const QString& portText, TS
     client.Settings.Password = password;
     client.Settings.ReadTimeoutMs = options.ReadTimeoutMs;
     client.Settings.CaFile = options.CaFile;
+    client.Settings.Pipelining = options.Pipelining;
 }
 
 } // namespace

@@ -15,6 +15,7 @@ struct TPop3Options
     QString ConnectTimeoutText = QStringLiteral("60"); // "Timeout für Verbindung", seconds as typed
     int ReadTimeoutMs = 60000;
     QString CaFile; // extra trusted certificates
+    bool Pipelining = true; // send commands ahead when the server offers it
 };
 
 // The account editor's fields as they stand, before they are saved.

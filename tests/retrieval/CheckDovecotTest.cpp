@@ -3,6 +3,7 @@
 // afterwards, "STOP", another client changing the mailbox, deletions and local copies.
 #include "CheckFixture.h"
 #include "Dovecot.h"
+#include "FakePop3Server.h"
 #include "FileFaults.h"
 #include "retrieval/Deletion.h"
 #include "storage/IniFile.h"
@@ -154,6 +155,7 @@ struct TStopCase
     const char* pressAt; // the status line or the command at which "STOP" is pressed
     int captured;        // messages in the list afterwards
     bool errorStatus;    // the cut command ended the check as an error
+    bool pipelining;     // commands are sent ahead (dovecot offers PIPELINING)
 };
 
 void PrintTo(const TStopCase& c, std::ostream* os)
@@ -168,6 +170,7 @@ class CheckDovecotStop : public CheckDovecot, public ::testing::WithParamInterfa
 TEST_P(CheckDovecotStop, LeavesTheCapturedMessagesKnownAndTheNextCheckFetchesTheRest)
 {
     const TStopCase& c = GetParam();
+    F.core.Check.Pop3.Pipelining = c.pipelining;
     Fill(MakeMessages(10));
     bool pressed = false;
     const QString pressAt = QString::fromUtf8(c.pressAt);
@@ -210,8 +213,12 @@ TEST_P(CheckDovecotStop, LeavesTheCapturedMessagesKnownAndTheNextCheckFetchesThe
 
 INSTANTIATE_TEST_SUITE_P(Stop, CheckDovecotStop,
                          ::testing::Values(TStopCase{"WhileClassifyingMessage4",
-                                                     "status: Wende Regeln an auf Nachricht 4 ...", 4, false},
-                                           TStopCase{"WhileFetchingMessage4", "C: TOP 4 100", 3, true}),
+                                                     "status: Wende Regeln an auf Nachricht 4 ...", 4, false, true},
+                                           // Without PIPELINING the waiting command is cut at once.
+                                           TStopCase{"WhileFetchingMessage4", "C: TOP 4 100", 3, true, false},
+                                           // With it the message being read comes whole, the rest is dropped.
+                                           TStopCase{"WhileFetchingMessage4Pipelined",
+                                                     "status: [Konto] Empfange Email Nr. 4 von 10", 4, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CheckDovecot, SecondCheckWhileOneRunsOnlyShowsTheBalloon)
@@ -473,3 +480,32 @@ TEST_F(CheckDovecot, DeleteSpamTakesSpamFoeAndVirusRows)
 }
 
 } // namespace
+
+// Dovecot lists PIPELINING, the scripted server does not: the same mailbox leaves the same list, texts and
+// state behind (the servers' UIDLs differ in form only).
+TEST_F(CheckDovecot, PipelinedCheckEqualsOneWithoutPipelining)
+{
+    const QList<QByteArray> messages = MakeMessages(20);
+    Fill(messages);
+    TOutcome pipelined = CheckOutcome(F);
+    EXPECT_EQ(pipelined.result, 20);
+
+    TFakePop3Script script;
+    script.Messages = messages;
+    TFakePop3Server plainServer(script);
+    const quint16 port = plainServer.Start();
+    ASSERT_NE(port, 0);
+    TCheckFixture plainFixture;
+    plainFixture.AddAccount(port, QStringLiteral("bob"), QStringLiteral("secret"));
+    TOutcome plain = CheckOutcome(plainFixture);
+
+    ASSERT_TRUE(Pop3ClientOf(F.core).Capabilities().contains("PIPELINING"));
+    ASSERT_FALSE(plainServer.Received().isEmpty());
+    for (TOutcome* o : {&pipelined, &plain}) {
+        for (QString& line : o->known)
+            line = line.section(QLatin1Char(' '), 0, 0);
+        for (QString& line : o->mails)
+            line = line.section(QLatin1Char(' '), 0, -2);
+    }
+    EXPECT_EQ(pipelined, plain);
+}

@@ -110,6 +110,56 @@ public:
     QDateTime now{QDate(2026, 12, 14), QTime(9, 5, 3, 7)};
 };
 
+// What a check leaves behind that the user or the next check can see.
+struct TOutcome
+{
+    int result = 0;
+    QStringList mails; // subject, sender, number, size, UIDL of each captured message
+    QStringList known; // the account's UIDL lines
+    QString status;
+    QStringList shown; // status bar, mini-log and log book lines, in order
+    int errorMark = 0;
+
+    bool operator==(const TOutcome& o) const
+    {
+        return result == o.result && mails == o.mails && known == o.known && status == o.status &&
+               shown == o.shown && errorMark == o.errorMark;
+    }
+};
+
+inline void PrintTo(const TOutcome& o, std::ostream* os)
+{
+    *os << "result " << o.result << ", status " << o.status.toStdString() << ", mark " << o.errorMark
+        << "\nmails: " << o.mails.join(QStringLiteral(" | ")).toStdString()
+        << "\nknown: " << o.known.join(QStringLiteral(" | ")).toStdString()
+        << "\nshown: " << o.shown.join(QStringLiteral("\n       ")).toStdString();
+}
+
+// Checks account 1 and returns what it left behind.
+inline TOutcome CheckOutcome(TCheckFixture& F)
+{
+    F.port.log.clear();
+    TOutcome o;
+    o.result = CheckAccount(F.core, 1, true);
+    const TAccount& account = *F.core.AccountByNumber(1);
+    for (int i = 0; i < account.Mails.Count(); ++i) {
+        const TMailInformation& mail = *account.Mails.Items(i);
+        o.mails.append(QStringLiteral("%1 %2 %3 %4 %5")
+                           .arg(mail.Subject, mail.FromAddress())
+                           .arg(mail.MailNumber)
+                           .arg(mail.Size, mail.UID));
+    }
+    o.known = account.UIDLs;
+    o.status = account.Status;
+    for (const QString& line : F.port.log) {
+        if (line.startsWith(QStringLiteral("status:")) || line.startsWith(QStringLiteral("minilog:")) ||
+            line.startsWith(QStringLiteral("logbook:")))
+            o.shown.append(line);
+    }
+    o.errorMark = F.core.FErrorMark;
+    return o;
+}
+
 // A small message with a subject, a sender and a Message-ID; extraBody lines make it larger.
 inline QByteArray MakeMessage(int number, const QString& subject,
                               const QString& from = QStringLiteral("anna@example.org"), int extraBody = 0)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 // One client connection, living in the server thread.
 class TFakePop3Session : public QObject
@@ -19,6 +20,8 @@ public:
         connect(FSocket, &QTcpSocket::readyRead, this, [this] { OnRead(); });
         connect(FSocket, &QTcpSocket::bytesWritten, this, [this] { FeedEndless(); });
         connect(FSocket, &QTcpSocket::disconnected, this, [this] { deleteLater(); });
+        FHoldTimer.setSingleShot(true);
+        connect(&FHoldTimer, &QTimer::timeout, this, [this] { Release(); });
         if (!Script().NoGreeting)
             Send(Script().Greeting + "\r\n");
     }
@@ -38,6 +41,15 @@ private:
             FSocket->flush();
             FSocket->waitForBytesWritten(100);
         }
+    }
+
+    void Release()
+    {
+        if (FHeldCount > FServer.FMaxHeld)
+            FServer.FMaxHeld = FHeldCount;
+        FHeldCount = 0;
+        Send(FHeld);
+        FHeld.clear();
     }
 
     void FeedEndless()
@@ -87,7 +99,7 @@ private:
                                              : "uid-" + QByteArray::number(i + 1)));
             return Multi("+OK", lines);
         }
-        if ((word == "RETR" || word == "TOP") && valid)
+        if ((word == "RETR" || word == "TOP") && valid && !Script().RefusedMessages.contains(number))
             return Multi("+OK", TextCodec::SplitFileLines(messages[number - 1]));
         if (word == "DELE" && valid)
             return "+OK\r\n";
@@ -126,11 +138,19 @@ private:
                 FSocket->disconnectFromHost();
                 return;
             }
+            if (Script().HoldMs > 0 && word != "QUIT") {
+                FHeld += reply;
+                ++FHeldCount;
+                FHoldTimer.start(Script().HoldMs);
+                continue;
+            }
             if (word == Script().StallCommand && !FServer.FStalled.exchange(true)) {
                 Send(reply.left(reply.size() / 2));
                 QThread::msleep(Script().StallMs);
                 reply = reply.mid(reply.size() / 2);
             }
+            if (word == "QUIT" && FHeldCount > 0)
+                Release();
             Send(reply);
             if (word == "QUIT") {
                 FSocket->disconnectFromHost();
@@ -143,6 +163,9 @@ private:
     QTcpSocket* FSocket;
     qint64 FEndless = 0;
     bool FInAuth = false;
+    QTimer FHoldTimer;
+    QByteArray FHeld;
+    int FHeldCount = 0;
 };
 
 TFakePop3Server::~TFakePop3Server()

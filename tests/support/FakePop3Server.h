@@ -32,6 +32,11 @@ struct TFakePop3Script
     int StallMs = 0;
     // Every reply is written one octet at a time.
     bool ByteByByte = false;
+    // Replies are held until no command has come for this long, then sent together: the number held at
+    // that moment is what the client had on its way unanswered (MaxHeld).
+    int HoldMs = 0;
+    // TOP and RETR of these message numbers are refused with "-ERR".
+    QList<int> RefusedMessages;
     // The messages of the mailbox (CR LF lines, not dot-stuffed yet).
     QList<QByteArray> Messages = {
         "Subject: eins\r\n\r\n.hidden dot\r\nbody\r\n",
@@ -52,6 +57,8 @@ public:
     // Every command line received so far, in order.
     QStringList Received() const;
     int Connections() const { return FConnections; }
+    // With HoldMs: the most replies held at once.
+    int MaxHeld() const { return FMaxHeld; }
 
 protected:
     void run() override;
@@ -64,6 +71,7 @@ private:
     mutable QMutex FMutex;
     QStringList FReceived;
     std::atomic<int> FConnections{0};
+    std::atomic<int> FMaxHeld{0};
     std::atomic<int> FDropCount{0};
     std::atomic<bool> FStalled{false};
     std::atomic<quint16> FPort{0};
