@@ -18,7 +18,7 @@ QString Env(const char* name, const char* fallback)
     return value.isEmpty() ? QString::fromLatin1(fallback) : value;
 }
 
-void CheckAll(benchmark::State& state, bool contentFilter)
+void CheckAll(benchmark::State& state, bool contentFilter, bool pipelining = true)
 {
     static int argc = 1;
     static char name[] = "bench_check";
@@ -35,6 +35,7 @@ void CheckAll(benchmark::State& state, bool contentFilter)
     core.Options.CheckOnline = false;
     core.Options.BlacklistActivated = false; // no DNS on a benchmark machine
     core.Options.AIFilter = contentFilter;   // on: whole messages below "MaxSize" and the content filter
+    core.Check.Pop3.Pipelining = pipelining; // off: one command at a time even where the server pipelines
     TAccount& account = core.AddAccount();
     account.AccountName = QStringLiteral("Bench");
     account.Pop3Server = Env("PRAVON_BENCH_POP3_HOST", "localhost");
@@ -70,7 +71,14 @@ void BM_CheckAccountContentFilter(benchmark::State& state)
     CheckAll(state, true);
 }
 
+// The same check without sending commands ahead (bench/compare_pipelining.py runs both behind a delay).
+void BM_CheckAccountTopOneByOne(benchmark::State& state)
+{
+    CheckAll(state, false, false);
+}
+
 BENCHMARK(BM_CheckAccountTop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CheckAccountTopOneByOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CheckAccountContentFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

@@ -63,7 +63,7 @@ public:
     // earlier ones have been read, so a far server costs one round trip per window instead of per message.
     bool CanPipeline() const;
     // Commands sent ahead at most: enough to hide a far server's round trip, little for the server to hold.
-    static constexpr int kPipelineWindow = 16;
+    static constexpr int kPipelineWindow = 32;
     // TOP (bodyLines) or RETR (whole) of a message for classification, its reply read later by ReadCaptured.
     bool SendCapture(int number, bool whole, int bodyLines, QString* error);
     bool SendDelete(int number, QString* error);

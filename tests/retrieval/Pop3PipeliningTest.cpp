@@ -58,13 +58,13 @@ TEST_F(Pop3Pipelining, CaptureKeepsItsWindowAndEndsAsWithoutPipelining)
     };
     const Case cases[] = {
         {"all messages", {}, 0},
-        {"refusals in the middle of a window", {5, 20}, 0},
+        {"refusals in the middle of a window", {5, 40}, 0},
         {"connection cut in the middle of a window", {}, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TFakePop3Script script;
-        script.Messages = MakeMessages(40);
+        script.Messages = MakeMessages(70);
         script.RefusedMessages = c.refused;
         if (c.dropAtTop) {
             script.DropCommand = "TOP";
@@ -73,7 +73,7 @@ TEST_F(Pop3Pipelining, CaptureKeepsItsWindowAndEndsAsWithoutPipelining)
         }
         TRun plain(script, false);
         const TOutcome expected = plain.Check();
-        EXPECT_EQ(plain.Received(QStringLiteral("TOP")).size(), c.dropAtTop ? c.dropAtTop : 40);
+        EXPECT_EQ(plain.Received(QStringLiteral("TOP")).size(), c.dropAtTop ? c.dropAtTop : 70);
 
         // Replies held until the client waits: what it has on its way shows at the server.
         if (!c.dropAtTop)
@@ -91,7 +91,7 @@ TEST_F(Pop3Pipelining, CaptureKeepsItsWindowAndEndsAsWithoutPipelining)
             EXPECT_EQ(outcome.known, expected.known.mid(0, outcome.mails.size()));
         } else {
             EXPECT_EQ(outcome, expected);
-            EXPECT_EQ(pipelined.Received(QStringLiteral("TOP")), Numbered("TOP %1 100", 1, 40));
+            EXPECT_EQ(pipelined.Received(QStringLiteral("TOP")), Numbered("TOP %1 100", 1, 70));
             EXPECT_EQ(pipelined.server->MaxHeld(), TPop3Client::kPipelineWindow);
         }
         pipelined.F.ExpectIdle();
@@ -138,30 +138,30 @@ TEST_F(Pop3Pipelining, DeletionSendsItsDeleAheadAndRemovesWhatWasAnswered)
     for (const Case& c : {Case{"accepted", {}}, Case{"refused", "-ERR locked\r\n"}}) {
         SCOPED_TRACE(c.name);
         TFakePop3Script script;
-        script.Messages = MakeMessages(30);
+        script.Messages = MakeMessages(40);
         script.HoldMs = 30;
         if (!c.deleReply.isEmpty())
             script.Replies["DELE"] = c.deleReply;
         TRun run(script, true);
-        ASSERT_EQ(run.Check().result, 30);
+        ASSERT_EQ(run.Check().result, 40);
         run.F.port.log.clear();
 
         TIntArray all;
-        for (int i = 1; i <= 30; ++i)
+        for (int i = 1; i <= 40; ++i)
             all.push_back(i);
         const TDeleteResult result = DeleteMessages(run.F.core, 1, all, false);
 
         EXPECT_LE(run.server->MaxHeld(), TPop3Client::kPipelineWindow);
         if (c.deleReply.isEmpty()) {
             EXPECT_TRUE(result.Ok);
-            EXPECT_EQ(result.Deleted, 30);
-            EXPECT_EQ(run.Received(QStringLiteral("DELE")), Numbered("DELE %1", 30, 1, -1));
+            EXPECT_EQ(result.Deleted, 40);
+            EXPECT_EQ(run.Received(QStringLiteral("DELE")), Numbered("DELE %1", 40, 1, -1));
             EXPECT_EQ(run.server->MaxHeld(), TPop3Client::kPipelineWindow);
             EXPECT_EQ(run.F.Subjects(), QStringList());
         } else {
             EXPECT_FALSE(result.Ok);
             EXPECT_EQ(result.Error, QStringLiteral("Kann Nachricht nicht löschen"));
-            EXPECT_EQ(run.F.Subjects(), Numbered("Nachricht %1", 1, 30));
+            EXPECT_EQ(run.F.Subjects(), Numbered("Nachricht %1", 1, 40));
             EXPECT_TRUE(run.F.port.Saw(QStringLiteral("logbook: 12 Kann Nachricht nicht löschen (Konto)")));
         }
         EXPECT_EQ(run.server->Received().last(), QStringLiteral("QUIT"));
