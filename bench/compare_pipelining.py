@@ -93,10 +93,13 @@ def main():
                               "--benchmark_filter=BM_CheckAccountTop"],
                              env=env, check=True, capture_output=True, text=True).stdout
         seconds = {}
+        if os.environ.get("PRAVON_BENCH_DEBUG"):
+            print(out)
         for entry in json.loads(out)["benchmarks"]:
             if entry.get("aggregate_name") == "median":
                 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
-                seconds[entry["run_name"]] = entry["real_time"] * scale  # the wait counts, not only the CPU
+                # the wait counts, not only the CPU
+                seconds[entry["run_name"].split("/")[0]] = entry["real_time"] * scale
         start = time.perf_counter()
         compare_pop3.poplib_session(proxy, False, ca)
         reference = time.perf_counter() - start
