@@ -7,6 +7,7 @@
 #include "retrieval/CheckTimers.h"
 #include "storage/AccountFile.h"
 #include "storage/AccountFileFormat.h"
+#include "storage/SettingsBackup.h"
 
 #include <QFile>
 #include <algorithm>
@@ -244,6 +245,11 @@ void TAccountEditor::Save()
     const int n = FSelected + 1;
     if (!FCore.AccountByNumber(n))
         return;
+    // The restored account file has another master key; the edits stay pending until the restart.
+    if (FCore.FSettingsImported) {
+        FCore.Port().ShowWarning(SettingsBackup::ImportedWarningText());
+        return;
+    }
     StoreEditorFields(n);
     if (FCore.FAccountFile)
         FCore.FAccountFile->SaveAccounts(n, FCore.FAccounts);

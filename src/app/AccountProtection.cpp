@@ -8,6 +8,7 @@
 #include "storage/AccountFileFormat.h"
 #include "storage/IniFile.h"
 #include "storage/SafeReplaceFile.h"
+#include "storage/SettingsBackup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +64,10 @@ bool ChangeProtection(TPravonCore& core, int choice)
 {
     if (!core.FAccountFile || (choice != kBound && choice != kMasterPassword))
         return false;
+    if (core.FSettingsImported) {
+        core.Port().ShowWarning(SettingsBackup::ImportedWarningText());
+        return false;
+    }
     TAccountFile& file = *core.FAccountFile;
     const bool portable = core.Dirs.IsPortable;
     const TAccountFileMode mode = ModeFor(choice, portable);

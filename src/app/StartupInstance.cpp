@@ -4,7 +4,9 @@
 #include "platform/SingleInstance.h"
 #include "platform/StandardPaths.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QThread>
 
 TInstanceLock::TInstanceLock(QString runtimeFolder) : FRuntimeFolder(std::move(runtimeFolder))
 {
@@ -15,6 +17,17 @@ TInstanceLock::TInstanceLock(QString runtimeFolder) : FRuntimeFolder(std::move(r
 TInstanceLock::~TInstanceLock() = default;
 
 bool TInstanceLock::Acquire(const QString& dataDir, bool standardDataDir)
+{
+    QDeadlineTimer deadline(FWaitMs);
+    while (!TryAcquire(dataDir, standardDataDir)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+bool TInstanceLock::TryAcquire(const QString& dataDir, bool standardDataDir)
 {
     if (standardDataDir) {
         FUser = std::make_unique<TSingleInstance>(FRuntimeFolder);

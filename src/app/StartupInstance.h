@@ -24,13 +24,21 @@ public:
     // False when another run holds either lock; this one then holds none. A data folder that does not
     // exist (a run that writes nothing) has nothing to lock.
     bool Acquire(const QString& dataDir, bool standardDataDir);
+    // Acquire keeps trying this long before it gives up (a restart waits for the old run to end).
+    void SetWaitForLock(int msecs) { FWaitMs = msecs; }
+    // The argument of a restart: the new run waits for the lock instead of waking the old run.
+    static QString WaitArgument() { return QStringLiteral("--wait-for-instance"); }
+    static constexpr int kRestartWaitMs = 10000;
     // The per-user lock with its message slot; nullptr unless held.
     TSingleInstance* UserInstance() const { return FUser.get(); }
     // Asks the desktop program on the standard data folder to come to the front.
     bool SendWakeUp() const;
 
 private:
+    bool TryAcquire(const QString& dataDir, bool standardDataDir);
+
     QString FRuntimeFolder;
+    int FWaitMs = 0;
     std::unique_ptr<TSingleInstance> FUser;
     TFileLock FData;
 };

@@ -4,6 +4,7 @@
 #include "core/PravonCore.h"
 #include "core/UiPort.h"
 #include "storage/IniFile.h"
+#include "storage/SettingsBackup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -165,6 +166,11 @@ bool LoadRules(TPravonCore& core)
 
 bool SaveRules(TPravonCore& core, const TRulesSaveIo& io)
 {
+    // The restored rules stay as they came from the backup until the program restarts.
+    if (core.FSettingsImported) {
+        core.Port().ShowWarning(SettingsBackup::ImportedWarningText());
+        return false;
+    }
     return SaveRules(core.Port(), core.FRules, core.Dirs.DataFile(RulesFile::FileName()),
                      core.Dirs.ProgramNamedDataFile(QStringLiteral(".dmy")), io);
 }

@@ -278,6 +278,10 @@ bool TAccountFile::LoadAccounts(int index, TAccountList& accounts)
 
 void TAccountFile::SaveAccounts(int index, const TAccountList& accounts)
 {
+    if (SavingRefused()) {
+        FPort.ShowWarning(FRefusal);
+        return;
+    }
     const QString live = FSettings.LiveFile;
     const QString temporary = TemporaryFile();
     const bool onCopy = QFile::exists(live);

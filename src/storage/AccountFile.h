@@ -66,6 +66,10 @@ public:
     void AdoptMasterKey(const QByteArray& key, TAccountFileMode mode);
     // How a new live file is protected.
     void SetMode(TAccountFileMode mode) { FSettings.Mode = mode; }
+    // A restored backup replaced the live file under another master key: from now on saving shows
+    // warning and writes nothing.
+    void RefuseSaving(const QString& warning) { FRefusal = warning; }
+    bool SavingRefused() const { return !FRefusal.isEmpty(); }
 
     int FailureCode() const { return FFailureCode; }
     bool HasMasterKey() const { return !FMasterKey.isEmpty(); }
@@ -94,4 +98,5 @@ private:
     QByteArray FMasterKey;
     bool FLiveIsOldFormat = false;
     int FFailureCode = AccountFileFailure::None;
+    QString FRefusal;
 };

@@ -63,3 +63,29 @@ TEST(HeadlessArguments, OptionsAnywhereAndFilesAfterTheEndMark)
                                           &a, &error));
     EXPECT_FALSE(HeadlessArguments::Parse(Args("check --demo --data-dir /d"), &a, &error));
 }
+
+TEST(HeadlessArguments, BackupItemsAndTheYesOfARestore)
+{
+    THeadlessArguments a;
+    QString error;
+    ASSERT_TRUE(HeadlessArguments::Parse(Args("backup export /tmp/sich --items 5,0,5 --encrypt"), &a, &error))
+        << error.toStdString();
+    EXPECT_EQ(a.Command, THeadlessCommand::BackupExport);
+    EXPECT_EQ(a.Paths, QStringList{QStringLiteral("/tmp/sich")});
+    EXPECT_EQ(a.BackupItems, (QList<int>{5, 0}));
+    EXPECT_TRUE(a.Encrypt);
+    ASSERT_TRUE(HeadlessArguments::Parse(Args("backup restore a.pvbck --items=all --yes"), &a, &error));
+    EXPECT_EQ(a.Command, THeadlessCommand::BackupRestore);
+    EXPECT_TRUE(a.BackupItems.isEmpty());
+
+    const char* refused[] = {
+        "backup restore a.pvbck",                 // overwrites data: needs --yes
+        "backup export /tmp --items 7",           // no such item
+        "backup export /tmp --items 1,,2",        //
+        "backup restore a.pvbck --encrypt --yes", // export only
+        "backup export",                          // no folder
+        "backup",                                 // no sub-command
+    };
+    for (const char* line : refused)
+        EXPECT_FALSE(HeadlessArguments::Parse(Args(line), &a, &error)) << line;
+}

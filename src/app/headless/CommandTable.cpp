@@ -62,6 +62,25 @@ const std::vector<THeadlessCommandRow>& Rows()
          true,
          HeadlessCommands::RemoveAccount,
          QStringLiteral("  accounts remove NAME\n")},
+        {THeadlessCommand::BackupExport,
+         QStringLiteral("backup export"),
+         {QStringLiteral("--items"), QStringLiteral("--encrypt")},
+         false,
+         HeadlessCommands::ExportBackup,
+         QStringLiteral(
+             "  backup export ORDNER [--items 0,5|all] [--encrypt]\n"
+             "        sichert Einstellungen und Daten als PravonJJMMTTHHMMSS.pvbck in ORDNER; --items wählt aus:\n"
+             "        0 Einstellungen, 1 Freunde, 2 Feinde, 3 Virusdefinition, 4 Inhaltsfilter, 5 Regeln,\n"
+             "        6 E-Mail Konten (Vorgabe all); --encrypt verschlüsselt mit einem Passwort (AES-256)\n")},
+        {THeadlessCommand::BackupRestore,
+         QStringLiteral("backup restore"),
+         {QStringLiteral("--items")},
+         false,
+         HeadlessCommands::RestoreBackup,
+         QStringLiteral(
+             "  backup restore DATEI [--items 0,5|all] --yes\n"
+             "        spielt eine Sicherung in den Datenordner zurück und überschreibt die Dateien dort;\n"
+             "        ohne laufendes Programm für diesen Datenordner, wirksam beim nächsten Start\n")},
     };
     return rows;
 }
@@ -99,7 +118,8 @@ bool TakesValue(const QString& option)
     static const QStringList valueOptions = {QStringLiteral("--data-dir"), QStringLiteral("--account"),
                                              QStringLiteral("--server"),   QStringLiteral("--login"),
                                              QStringLiteral("--port"),     QStringLiteral("--ssl"),
-                                             QStringLiteral("--auth"),     QStringLiteral("--interval")};
+                                             QStringLiteral("--auth"),     QStringLiteral("--interval"),
+                                             QStringLiteral("--items")};
     return valueOptions.contains(option);
 }
 

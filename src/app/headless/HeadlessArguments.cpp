@@ -115,7 +115,8 @@ bool Parse(const QStringList& args, THeadlessArguments* out, QString* error)
     }
     const THeadlessCommandRow* row = HeadlessCommandTable::Find(word, positional.value(0));
     if (!row) {
-        *error = QStringLiteral("\"accounts\" braucht list, add oder remove.");
+        *error = word == QLatin1String("backup") ? QStringLiteral("\"backup\" braucht export oder restore.")
+                                                 : QStringLiteral("\"accounts\" braucht list, add oder remove.");
         return false;
     }
     if (row->Words.contains(QLatin1Char(' ')))
@@ -184,6 +185,22 @@ bool Parse(const QStringList& args, THeadlessArguments* out, QString* error)
             }
         } else if (name == QLatin1String("--inactive")) {
             a.Inactive = true;
+        } else if (name == QLatin1String("--encrypt")) {
+            a.Encrypt = true;
+        } else if (name == QLatin1String("--items")) {
+            a.BackupItems.clear();
+            if (value != QLatin1String("all")) {
+                for (const QString& item : value.split(QLatin1Char(','))) {
+                    int choice = 0;
+                    if (!ParseNumber(item.trimmed(), 0, 6, &choice)) {
+                        *error = QStringLiteral("--items kennt all oder die Nummern 0 bis 6, durch Kommas "
+                                                "getrennt.");
+                        return false;
+                    }
+                    if (!a.BackupItems.contains(choice))
+                        a.BackupItems.append(choice);
+                }
+            }
         }
     }
 
@@ -213,6 +230,21 @@ bool Parse(const QStringList& args, THeadlessArguments* out, QString* error)
         a.Account = positional.takeFirst();
         if (a.Command == THeadlessCommand::AccountsAdd && (a.Server.isEmpty() || a.Login.isEmpty())) {
             *error = QStringLiteral("\"accounts add\" braucht --server und --login.");
+            return false;
+        }
+        break;
+    case THeadlessCommand::BackupExport:
+    case THeadlessCommand::BackupRestore:
+        if (positional.isEmpty()) {
+            *error = a.Command == THeadlessCommand::BackupExport
+                         ? QStringLiteral("Es wurde kein Ordner angegeben.")
+                         : QStringLiteral("Es wurde keine Datei angegeben.");
+            return false;
+        }
+        a.Paths = QStringList{positional.takeFirst()};
+        // Restoring overwrites the data folder: it needs an explicit yes.
+        if (a.Command == THeadlessCommand::BackupRestore && !a.AssumeYes) {
+            *error = QStringLiteral("\"backup restore\" überschreibt Daten und braucht --yes.");
             return false;
         }
         break;

@@ -22,6 +22,8 @@ enum class THeadlessCommand
     AccountsList,
     AccountsAdd,
     AccountsRemove,
+    BackupExport,
+    BackupRestore,
 };
 
 // A parsed headless command line.
@@ -48,6 +50,10 @@ struct THeadlessArguments
     QString Auth;      // "user", "apop", "sasl"
     int Interval = -1; // minutes; -1: the account default
     bool Inactive = false;
+
+    // backup export DIR / backup restore FILE (in Paths)
+    QList<int> BackupItems; // the choices 0..6; empty: all
+    bool Encrypt = false;
 };
 
 namespace HeadlessArguments {

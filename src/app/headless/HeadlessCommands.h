@@ -15,6 +15,8 @@ int Learn(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& ar
 int ListAccounts(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args);
 int AddAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args);
 int RemoveAccount(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args);
+int ExportBackup(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args);
+int RestoreBackup(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments& args);
 
 // The account of that name (exactly, else without regard to case), 1-based; 0 when none.
 int FindAccountByName(const TPravonCore& core, const QString& name);
