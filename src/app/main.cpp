@@ -72,6 +72,8 @@ int RunDesktop(int argc, char** argv, const QStringList& args)
 
     TDesktopOptions options;
     options.Demo = args.contains(QStringLiteral("--demo"));
+    if (args.contains(TInstanceLock::WaitArgument()))
+        options.WaitForLockMs = TInstanceLock::kRestartWaitMs;
     TDesktopSession session(options);
     OnTerminationSignals([&session](int) { session.Quit(); });
     const int started = session.Start();

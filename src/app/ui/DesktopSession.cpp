@@ -93,6 +93,7 @@ int TDesktopSession::Start()
     FWindow->Attach(*FCore);
     FTray = std::make_unique<TTrayIcon>();
     ConnectHooks();
+    FLock.SetWaitForLock(FOptions.WaitForLockMs);
     switch (RunStartup(*FCore, startup, FLock)) {
     case TStartupResult::AlreadyRunning:
         // A second start wakes the running instance and ends without touching any file.

@@ -28,6 +28,8 @@ struct TDesktopOptions
     QString ProgramDir;
     // The account file of the run (tests point the user key elsewhere).
     std::function<void(TAccountFileSettings&)> adjustAccountFile;
+    // How long the start waits for another run of the data folder to end (a restart); 0: it wakes that run.
+    int WaitForLockMs = 0;
     // Runs once the window exists, before the start-up sequence (tests answer dialogs there).
     std::function<void(TfmMain&)> prepareWindow;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/MainWindow.h"
 
+#include "app/StartupInstance.h"
 #include "app/TrayState.h"
 #include "app/ui/AccountsPage.h"
 #include "app/ui/FirstStart.h"
@@ -19,8 +20,10 @@
 #include "integration/ui/GlobalHotKeys.h"
 #include "integration/ui/LogBookPage.h"
 #include "integration/ui/UpgradeInfoDlg.h"
+#include "platform/ProgramLauncher.h"
 #include "platform/SoundOutput.h"
 #include "platform/SpeechEngine.h"
+#include "storage/ui/ImportExportPage.h"
 #include "storage/ui/QuarantinePage.h"
 #include "core/PravonCore.h"
 #include "mailview/ui/MailGrid.h"
@@ -200,6 +203,13 @@ void TfmMain::Attach(TPravonCore& core)
     auto* quarantine = new TQuarantinePage(core, &chooseFile);
     InstallPage(TPageId::SettingsQuarantine, quarantine);
     AddOptionsRefresh([quarantine] { quarantine->ShowOptions(); });
+    auto* importExport = new TImportExportPage(core, &chooseFile);
+    importExport->restartProgram = [this] {
+        // The new run waits until this one has ended and released the data folder.
+        if (StartProgram(QCoreApplication::applicationFilePath(), {TInstanceLock::WaitArgument()}))
+            RequestQuit();
+    };
+    InstallPage(TPageId::ImportExport, importExport);
     InstallOptionsPages(*this, core);
     // The page takes the account tab bar over from the placeholder.
     FAccountsPage = new TAccountsPage(core, *this);
