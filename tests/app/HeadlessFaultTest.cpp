@@ -69,9 +69,9 @@ TEST_F(HeadlessTest, AWordThatIsNoCommandIsRefusedAndNoDisplayIsSaid)
     } rows[] = {
         {"unknown word", {QStringLiteral("frobnicate")}, 2, "Unbekannter Befehl: frobnicate"},
         {"command to come",
-         {QStringLiteral("backup"), QStringLiteral("export"), QStringLiteral("/tmp/x")},
+         {QStringLiteral("sichern"), QStringLiteral("/tmp/x")},
          2,
-         "Unbekannter Befehl: backup"},
+         "Unbekannter Befehl: sichern"},
         {"word after an option", {QStringLiteral("--verbose"), QStringLiteral("frobnicate")}, 2, "Aufruf:"},
         {"the window without display", {}, 1, "keinen Bildschirm"},
         {"the demo window without display", {QStringLiteral("--demo")}, 1, "scripts/run.sh"},
