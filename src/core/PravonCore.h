@@ -60,10 +60,6 @@ public:
     bool IsNewByIndex(const QString& uidl, bool current) const;
 
     TDirectories Dirs;
-    // This run is a portable copy, with or without a password on its account file.
-    bool FPortableEncrypted = false;
-    bool FPortableUnencrypted = false;
-    bool IsPortable() const { return FPortableEncrypted || FPortableUnencrypted; }
 
     std::vector<std::unique_ptr<TAccount>> FAccounts;
     std::deque<TMailEvent> FMailEvents;

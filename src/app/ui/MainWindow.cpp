@@ -24,6 +24,7 @@
 #include "platform/SoundOutput.h"
 #include "platform/SpeechEngine.h"
 #include "storage/ui/ImportExportPage.h"
+#include "storage/ui/PortableCopyRun.h"
 #include "storage/ui/QuarantinePage.h"
 #include "core/PravonCore.h"
 #include "mailview/ui/MailGrid.h"
@@ -40,6 +41,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -209,6 +211,21 @@ void TfmMain::Attach(TPravonCore& core)
         if (StartProgram(QCoreApplication::applicationFilePath(), {TInstanceLock::WaitArgument()}))
             RequestQuit();
     };
+    // A portable copy does not copy itself.
+    for (const bool withPassword : {true, false})
+        importExport->PortableButton(withPassword)->setEnabled(!core.IsPortable());
+    importExport->PortableHint()->setText(
+        core.IsPortable() ? QStringLiteral("Diese Version ist bereits eine portable Version.")
+                          : QStringLiteral("Kopiert Pravon mit Ihren Einstellungen, Listen, Regeln und Konten auf ein "
+                                           "Laufwerk Ihrer Wahl, zum Beispiel einen USB-Stick. Die verschlüsselte "
+                                           "Version schützt die Kontodaten mit einem Passwort."));
+    connect(importExport, &TImportExportPage::createPortableRequested, this, [this, importExport](bool withPassword) {
+        PortableCopyRun::TChooseFolder choose;
+        if (importExport->chooseFolder)
+            choose = [importExport](const QString& title, const QString&) { return importExport->chooseFolder(title); };
+        if (FCore)
+            PortableCopyRun::CreatePortableCopy(this, *FCore, withPassword, choose);
+    });
     InstallPage(TPageId::ImportExport, importExport);
     InstallOptionsPages(*this, core);
     // The page takes the account tab bar over from the placeholder.

@@ -6,6 +6,7 @@
 #include "storage/AccountFileFormat.h"
 #include "storage/IniFile.h"
 #include "storage/PortableCopy.h"
+#include "storage/ui/ImportExportPage.h"
 #include "ui/WindowFixture.h"
 
 #include <QPushButton>
@@ -68,4 +69,24 @@ TEST(PortableCopyRun, CopiesUnderTheBusyWindowAndEscCancels)
     EXPECT_EQ(PortableCopyRun::CreatePortableCopy(&f.Window(), f.Core(), true, choose), PortableCopy::kFailed);
     EXPECT_EQ(asked, 0);
     f.Core().FPortableUnencrypted = false;
+}
+
+// "Unverschlüsselte Version" on the page "Import/Export" of the real window makes the copy.
+TEST(PortableCopyRun, ButtonOnThePageMakesTheCopy)
+{
+    TWindowFixture f;
+    TTempDir stick;
+    auto* page = f.Window().findChild<TImportExportPage*>();
+    ASSERT_NE(page, nullptr);
+    page->chooseFolder = [&](const QString& title) {
+        EXPECT_EQ(title, QStringLiteral("Zielverzeichnis wählen"));
+        return stick.Path();
+    };
+    auto* button = f.Find<QPushButton>(QStringLiteral("btnCreateUSB"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Unverschlüsselte Version"));
+    button->click();
+    EXPECT_TRUE(stick.Exists(QStringLiteral("Halvenstor Pravon 3/HVPravon3/Pravon.acc")));
+    EXPECT_TRUE(stick.Exists(QStringLiteral("Halvenstor Pravon 3/Pravon.keys")));
 }
