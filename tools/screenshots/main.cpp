@@ -2,6 +2,8 @@
 // Renders every page, sub-page, menu and dialog kind of the window on the demo mailbox to PNG files, for
 // review by eye: scripts/screenshots.sh runs it under Xvfb at scale 1 and 2.
 #include "app/AccountProtection.h"
+#include "app/AccountEditor.h"
+#include "app/ui/AccountImportBox.h"
 #include "app/ui/AccountsPage.h"
 #include "app/ui/DesktopSession.h"
 #include "app/ui/MailPage.h"
@@ -287,6 +289,10 @@ int main(int argc, char** argv)
     ShotDialog(QStringLiteral("dialog-erster-start"), [&] { window.ShowFirstStart(); });
     ShotDialog(QStringLiteral("dialog-kontodaten-schuetzen"),
                [&] { window.AccountsPage()->chooseProtection(AccountProtection::kBound); });
+    ShotDialog(QStringLiteral("dialog-email-anbieter"), [&] {
+        TProviderChoice choice;
+        window.AccountsPage()->ImportBox()->ChooseProvider(&choice);
+    });
 
     session.Quit();
     session.Finish();

@@ -2,6 +2,7 @@
 #include "app/ui/AccountsPage.h"
 
 #include "app/AccountProtection.h"
+#include "app/ui/AccountImportBox.h"
 #include "app/ui/MainWindow.h"
 #include "core/PravonCore.h"
 #include "core/ui/Controls.h"
@@ -100,8 +101,11 @@ TAccountsPage::TAccountsPage(TPravonCore& core, TfmMain& window) : FCore(core), 
     view.refreshState = [this] { RefreshState(); };
     view.rebuildTabs = [this] { RebuildTabs(); };
     view.focusName = [this] { FName->setFocus(Qt::OtherFocusReason); };
-    // The predefined-provider dialog comes with the imports; until then every account starts empty.
-    view.chooseProvider = [] { return TProviderChoice{}; };
+    view.chooseProvider = [this] {
+        TProviderChoice choice;
+        FImportBox->ChooseProvider(&choice);
+        return choice;
+    };
     chooseFile = [this](const QString& title, const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(this, title, folder, filter);
     };
@@ -272,6 +276,8 @@ void TAccountsPage::BuildControls()
     FLockNote->setStyleSheet(QStringLiteral("color: #800000;"));
     FLockNote->setVisible(false);
     layout->addWidget(FLockNote);
+    FImportBox = new TAccountImportBox(FCore, FEditor, FWindow, this);
+    layout->addWidget(FImportBox);
     layout->addStretch(1);
 
     // Every change of a field, also one made through the accessibility interface, counts as typed.

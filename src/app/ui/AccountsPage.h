@@ -15,6 +15,7 @@ class QSpinBox;
 class QTabBar;
 class QTimer;
 class QToolButton;
+class TAccountImportBox;
 class TPravonCore;
 class TfmMain;
 
@@ -27,6 +28,8 @@ public:
     TAccountsPage(TPravonCore& core, TfmMain& window);
 
     TAccountEditor& Editor() { return FEditor; }
+    // "Import von E-Mail Konten" with the provider list.
+    TAccountImportBox* ImportBox() const { return FImportBox; }
     // The file dialogs of "..." (tests replace them): title, start folder, filter; empty = cancelled.
     std::function<QString(const QString& title, const QString& folder, const QString& filter)> chooseFile;
     // "Kontodaten schützen...": the protection chosen (AccountProtection::kBound, kMasterPassword) or -1.
@@ -90,6 +93,7 @@ private:
     QPushButton* FDelete = nullptr;
     QPushButton* FProtect = nullptr;
     QLabel* FLockNote = nullptr;
+    TAccountImportBox* FImportBox = nullptr;
     QList<QWidget*> FEditorControls;
     QTimer* FStateTimer = nullptr;
 };

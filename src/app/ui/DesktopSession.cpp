@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "app/TrayState.h"
 #include "app/headless/HeadlessArguments.h"
+#include "app/ui/AccountImportBox.h"
 #include "app/ui/AccountsPage.h"
 #include "app/ui/MailPage.h"
 #include "app/ui/MainWindow.h"
@@ -122,6 +123,8 @@ int TDesktopSession::Start()
     if (FCore->AccountCount() == 0) {
         // Nothing to check yet: the first steps, then the window opens where accounts are made.
         FWindow->ShowFirstStart();
+        if (!FQuitting)
+            FWindow->AccountsPage()->ImportBox()->AskForImports();
         FWindow->ShowPage(TPageId::Accounts);
         // Ended (a signal, the session's end) while the dialog was open: Exec only does the exit work.
         if (FQuitting)
@@ -205,6 +208,7 @@ void TDesktopSession::AfterShown()
     }
     if (first && FCore->AccountCount() == 0 && onNoAccount)
         onNoAccount();
+    FWindow->AccountsPage()->ImportBox()->OfferRequestedImports();
     // Once per start, after the window is up (the downloads pump events): new signatures, the note about a
     // new main version, and the update check ten seconds later. The demo stays on this machine.
     if (first && !FOptions.Demo) {

@@ -474,6 +474,9 @@ void InstallOptionsPages(TfmMain& window, TPravonCore& core)
     bind.AddRefresh([external] { external->Refresh(); });
     auto* friendFoe = new TFriendFoePage(core);
     window.InstallPage(TPageId::RulesFriendFoe, friendFoe);
+    friendFoe->chooseFile = [&window](const QString& title, const QString& folder, const QString& filter) {
+        return window.ChooseFile(title, folder, filter);
+    };
     bind.AddRefresh([friendFoe] { friendFoe->Refresh(); });
     auto* content = new TContentFilterPage(core);
     window.InstallPage(TPageId::RulesContentFilter, content);

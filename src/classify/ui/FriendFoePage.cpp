@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/ui/FriendFoePage.h"
 
+#include "app/ImportCommands.h"
 #include "app/Settings.h"
 #include "classify/Classifier.h"
 #include "classify/FriendFoeLists.h"
@@ -9,6 +10,10 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -79,7 +84,44 @@ TFriendFoePage::TFriendFoePage(TPravonCore& core, QWidget* parent) : QWidget(par
     layout->addWidget(FRulesForFriends);
     layout->addWidget(FNoneIsFoe);
     layout->addLayout(treatment);
+    layout->addWidget(MakeImportPanel());
+    chooseFile = [this](const QString& title, const QString& folder, const QString& filter) {
+        return QFileDialog::getOpenFileName(window(), title, folder, filter);
+    };
     Refresh();
+}
+
+QWidget* TFriendFoePage::MakeImportPanel()
+{
+    auto* panel = new QGroupBox(QStringLiteral("-- Import aus Adressbuch --"), this);
+    panel->setObjectName(QStringLiteral("pnlImportAddressBook"));
+    QPushButton* thunderbird = MakeButton(panel, QStringLiteral("btn3"), QStringLiteral("Thunderbird"),
+                                          QStringLiteral("Import einer Adressbuchdatei"));
+    connect(thunderbird, &QPushButton::clicked, this,
+            [this] { btn3Click(QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)); });
+    QPushButton* outlook = MakeButton(panel, QStringLiteral("btnImportFromOutlook"), QStringLiteral("Outlook"),
+                                      QStringLiteral("Import einer Adressbuchdatei aus Outlook"));
+    outlook->setEnabled(false);
+    const QString missing = QStringLiteral("Outlook gibt es unter Linux nicht: es gibt kein Adressbuch, das übernommen "
+                                           "werden könnte.");
+    outlook->setToolTip(missing);
+    outlook->setAccessibleDescription(missing);
+    auto* row = new QHBoxLayout(panel);
+    row->addWidget(thunderbird);
+    row->addWidget(outlook);
+    auto* note = new QLabel(QStringLiteral("Die Adressen kommen in die oben gewählte Liste (Shift+Linksklick: "
+                                           "Datei selbst wählen)."),
+                            panel);
+    note->setObjectName(QStringLiteral("lblImportTarget"));
+    note->setWordWrap(true);
+    row->addWidget(note, 1);
+    return panel;
+}
+
+void TFriendFoePage::btn3Click(bool shift)
+{
+    ImportCommands::ImportAddressBook(FCore, QDir::homePath(), chooseFile, FToFriends->isChecked(), shift);
+    FillLists();
 }
 
 QListWidget* TFriendFoePage::MakeList(const QString& name, const QString& hint)

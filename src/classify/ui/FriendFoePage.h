@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QListWidget;
@@ -24,12 +25,18 @@ public:
     // "Suchen..." of a list with the text (the dialog asks for it).
     void FindInList(bool friends, const QString& text);
 
+    // "Thunderbird" of "-- Import aus Adressbuch --": into the list chosen by the two radio buttons.
+    void btn3Click(bool shift);
+    // The open-file dialog of the address-book import (the window's, so tests can answer it).
+    std::function<QString(const QString& title, const QString& folder, const QString& filter)> chooseFile;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QListWidget* MakeList(const QString& name, const QString& hint);
+    QWidget* MakeImportPanel();
     void AddByHand(bool address);
     void RemoveSelected(bool friends);
     void RemoveAll(bool friends);

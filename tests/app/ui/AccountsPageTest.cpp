@@ -8,6 +8,8 @@
 #include "RecordingUiPort.h"
 #include "app/ui/FirstStart.h"
 #include "crypto/THVPasswordGenerator.h"
+#include "integration/ui/PredefinedAccounts.h"
+#include "ui/DialogDriver.h"
 #include "demo/DemoSetup.h"
 #include "storage/AccountFile.h"
 #include "ui/WindowFixture.h"
@@ -252,6 +254,7 @@ TEST_F(AccountsPage, QuestionsOnSwitchingTabsLeavingThePageAndClosing)
 
     // "Abbruch" right after "Konto hinzufügen" takes the new tab away without a question.
     f->dialogs.clear();
+    OnDialog<TfmPredefinedAccounts>([](TfmPredefinedAccounts& dialog) { ClickButton(dialog, "btnNotListed"); });
     Find<QPushButton>(QStringLiteral("btnAddAccount"))->click();
     EXPECT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->currentIndex(), 3);
@@ -437,6 +440,7 @@ TEST(AccountsPageOnTheDemo, MovingAndRemovingAccountsRebuildTheMailList)
     f.Window().ShowPage(TPageId::Accounts);
     TAccountsPage* page = f.Window().AccountsPage();
     QTabBar* tabs = f.Window().AccountTabs();
+    OnDialog<TfmPredefinedAccounts>([](TfmPredefinedAccounts& dialog) { ClickButton(dialog, "btnNotListed"); });
     page->findChild<QPushButton*>(QStringLiteral("btnAddAccount"))->click();
     page->findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(QStringLiteral("Zweit"));
     page->findChild<QCheckBox*>(QStringLiteral("cbActive"))->setChecked(false);
