@@ -11,6 +11,7 @@
 #include "integration/ui/PredefinedAccounts.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -88,7 +89,10 @@ const TProviderList& TAccountImportBox::Providers()
     if (!FProvidersLoaded) {
         FProvidersLoaded = true;
         QString error;
-        const QString file = FCore.Dirs.ProgramFile(FCore.Dirs.ProgramName + QStringLiteral(".pdn"));
+        // Named like the program; a program started under another name (a test) finds the shipped file.
+        QString file = FCore.Dirs.ProgramFile(FCore.Dirs.ProgramName + QStringLiteral(".pdn"));
+        if (!QFileInfo::exists(file))
+            file = FCore.Dirs.ProgramFile(QStringLiteral("Pravon.pdn"));
         if (!FProviders.Load(file, &error))
             FCore.Port().ShowError(error.toHtmlEscaped());
     }

@@ -150,7 +150,11 @@ TEST_F(Imports, ProviderDialogFillsTheNewAccountAndShowsTheHint)
         QListWidget* list = dialog.List();
         EXPECT_GE(list->count(), 15);
         const auto found = list->findItems(QStringLiteral("GMX"), Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found.size(), 1);
+        if (found.isEmpty()) {
+            dialog.reject();
+            return;
+        }
         list->setCurrentItem(found.first());
         EXPECT_TRUE(apply->isEnabled());
         QTest::keyClick(list, Qt::Key_Return);
