@@ -90,10 +90,10 @@ bool ImportAccounts(TImportContext& context, const std::vector<TOutlookAccountIn
 {
     TPravonCore& core = context.Core;
     if (core.AccountCount() > 0 && context.Editor.Pending()) {
-        const TUiPort::TYesNoCancel answer =
-            core.Port().AskYesNoCancel(QStringLiteral("<b>Zugangsdaten geändert</b><br><br>Möchten Sie die "
-                                                      "Änderungen speichern?"),
-                                       QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbruch"));
+        const TUiPort::TYesNoCancel answer = core.Port().AskYesNoCancel(
+            QStringLiteral("<b>Zugangsdaten geändert</b><br><br>Möchten Sie die "
+                           "Änderungen speichern?"),
+            QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbruch"));
         if (answer.cancel)
             return false;
         if (answer.yes)
@@ -104,9 +104,9 @@ bool ImportAccounts(TImportContext& context, const std::vector<TOutlookAccountIn
         // The questions pump events: the list is looked at afresh for each account.
         if (AccountImport::AccountExists(core.FAccounts, info.UserName, info.Pop3Server))
             continue;
-        const TUiPort::TYesNoCancel answer = core.Port().AskYesNoCancel(
-            question.arg(info.AccountName.toHtmlEscaped()), QStringLiteral("Ja"), QStringLiteral("Nein"),
-            QStringLiteral("Abbruch"));
+        const TUiPort::TYesNoCancel answer =
+            core.Port().AskYesNoCancel(question.arg(info.AccountName.toHtmlEscaped()), QStringLiteral("Ja"),
+                                       QStringLiteral("Nein"), QStringLiteral("Abbruch"));
         if (answer.cancel)
             break;
         if (answer.yes)
@@ -115,8 +115,9 @@ bool ImportAccounts(TImportContext& context, const std::vector<TOutlookAccountIn
     if (core.AccountCount() != before) {
         TDialogRequest request;
         request.Title = QStringLiteral("Halvenstor Pravon");
-        request.Message = QStringLiteral("Bitte ergänzen Sie bei den Konten das jeweilige Zugangspasswort<br>und "
-                                         "aktivieren Sie das Konto, indem Sie ein Häkchen bei Aktiv setzen!");
+        request.Message =
+            QStringLiteral("Bitte ergänzen Sie bei den Konten das jeweilige Zugangspasswort<br>und "
+                           "aktivieren Sie das Konto, indem Sie ein Häkchen bei Aktiv setzen!");
         request.Buttons = DialogButton::OK;
         request.Icon = TDialogIcon::Warning;
         core.Port().ShowDialog(request);
@@ -129,15 +130,17 @@ void ImportThunderbirdAccounts(TImportContext& context, bool shift)
     TPravonCore& core = context.Core;
     QString prefs = PrefsOfProfile(context.Home);
     if (shift || prefs.isEmpty()) {
-        if (!shift && AskYesNo(core, QStringLiteral("Es wurde keine Profileinstellung gefunden. Möchten Sie die "
-                                                    "Datei selbst festlegen?")) != TDialogResult::Yes)
+        if (!shift &&
+            AskYesNo(core, QStringLiteral("Es wurde keine Profileinstellung gefunden. Möchten Sie die "
+                                          "Datei selbst festlegen?")) != TDialogResult::Yes)
             return;
         const QString root = AccountImport::ThunderbirdRoot(context.Home);
-        prefs = context.chooseFile ? context.chooseFile(QStringLiteral("Thunderbird Konten"),
-                                                        root.isEmpty() ? context.Home : root,
-                                                        QStringLiteral("Thunderbird Einstellungen (prefs.js);;"
-                                                                       "Alle Dateien (*)"))
-                                   : QString();
+        prefs = context.chooseFile
+                    ? context.chooseFile(QStringLiteral("Thunderbird Konten"),
+                                         root.isEmpty() ? context.Home : root,
+                                         QStringLiteral("Thunderbird Einstellungen (prefs.js);;"
+                                                        "Alle Dateien (*)"))
+                    : QString();
         if (prefs.isEmpty())
             return;
     }
@@ -170,7 +173,8 @@ void ImportLiveMailAccounts(TImportContext& context, const QStringList& paths)
             return;
         }
     }
-    ImportAccounts(context, accounts, QStringLiteral("Möchten Sie das Live Mail Konto \"%1\" übernehmen?"), true);
+    ImportAccounts(context, accounts, QStringLiteral("Möchten Sie das Live Mail Konto \"%1\" übernehmen?"),
+                   true);
 }
 
 bool AskForImports(TPravonCore& core, const QString& home)
@@ -179,9 +183,10 @@ bool AskForImports(TPravonCore& core, const QString& home)
     // detect on this system and Outlook none at all.
     if (!AccountImport::ThunderbirdInstalled(home))
         return false;
-    return core.Port().AskQuestion(QStringLiteral("<b>Es wurde mindestens ein bekanntes E-Mail Programm "
-                                                  "entdeckt!</b><br><br>Soll versucht werden, E-Mail Konten zu "
-                                                  "importieren?")) == TDialogResult::Yes;
+    return core.Port().AskQuestion(
+               QStringLiteral("<b>Es wurde mindestens ein bekanntes E-Mail Programm "
+                              "entdeckt!</b><br><br>Soll versucht werden, E-Mail Konten zu "
+                              "importieren?")) == TDialogResult::Yes;
 }
 
 void OfferImports(TImportContext& context)
@@ -193,9 +198,10 @@ void OfferImports(TImportContext& context)
         ImportThunderbirdAccounts(context, false);
 }
 
-int ImportAddressBook(TPravonCore& core, const QString& home,
-                      const std::function<QString(const QString&, const QString&, const QString&)>& chooseFile,
-                      bool friends, bool shift)
+int ImportAddressBook(
+    TPravonCore& core, const QString& home,
+    const std::function<QString(const QString&, const QString&, const QString&)>& chooseFile, bool friends,
+    bool shift)
 {
     QString book;
     const QString root = AccountImport::ThunderbirdRoot(home);
@@ -204,13 +210,14 @@ int ImportAddressBook(TPravonCore& core, const QString& home,
         if (book.isEmpty())
             return -1; // a profile without an address book imports nothing
     } else {
-        if (!shift && AskYesNo(core, QStringLiteral("Es wurde kein Thunderbird-Adressbuch gefunden!<br><br>Möchten "
-                                                    "Sie selbst ein Adressbuch auswählen?")) != TDialogResult::Yes)
+        if (!shift &&
+            AskYesNo(core, QStringLiteral("Es wurde kein Thunderbird-Adressbuch gefunden!<br><br>Möchten "
+                                          "Sie selbst ein Adressbuch auswählen?")) != TDialogResult::Yes)
             return -1;
         book = chooseFile ? chooseFile(QStringLiteral("Adressbuch importieren"), root.isEmpty() ? home : root,
-                                                       QStringLiteral("Adressbuch (*.sqlite *.mab);;"
-                                                                      "Alle Dateien (*)"))
-                                  : QString();
+                                       QStringLiteral("Adressbuch (*.sqlite *.mab);;"
+                                                      "Alle Dateien (*)"))
+                          : QString();
         if (book.isEmpty())
             return -1;
     }
@@ -230,9 +237,10 @@ int ImportAddressBook(TPravonCore& core, const QString& home,
     if (!added.isEmpty())
         lists.AddSendersOfTickedMails(added, friends);
     const QString list = friends ? QStringLiteral("Freund-Liste") : QStringLiteral("Feind-Liste");
-    core.Port().ShowInfo(added.size() == 1
-                             ? QStringLiteral("Eine Adresse wurde zur %1 hinzugefügt.").arg(list)
-                             : QStringLiteral("%1 Adressen wurden zur %2 hinzugefügt.").arg(added.size()).arg(list));
+    core.Port().ShowInfo(
+        added.size() == 1
+            ? QStringLiteral("Eine Adresse wurde zur %1 hinzugefügt.").arg(list)
+            : QStringLiteral("%1 Adressen wurden zur %2 hinzugefügt.").arg(added.size()).arg(list));
     return static_cast<int>(added.size());
 }
 

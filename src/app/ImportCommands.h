@@ -54,8 +54,9 @@ void OfferImports(TImportContext& context);
 // An address book into the friend list (friends) or the foe list: the Thunderbird profile's book, or a
 // file the user picks (shift, or no profile). Re-classifies and tells how many were added; returns that
 // number, -1 when nothing was read.
-int ImportAddressBook(TPravonCore& core, const QString& home,
-                      const std::function<QString(const QString&, const QString&, const QString&)>& chooseFile,
-                      bool friends, bool shift);
+int ImportAddressBook(
+    TPravonCore& core, const QString& home,
+    const std::function<QString(const QString&, const QString&, const QString&)>& chooseFile, bool friends,
+    bool shift);
 
 } // namespace ImportCommands

@@ -52,7 +52,8 @@ namespace AccountImport {
 QStringList ThunderbirdRoots(const QString& home)
 {
     const QString base = QDir::cleanPath(home);
-    return {base + QStringLiteral("/.thunderbird"), base + QStringLiteral("/snap/thunderbird/common/.thunderbird"),
+    return {base + QStringLiteral("/.thunderbird"),
+            base + QStringLiteral("/snap/thunderbird/common/.thunderbird"),
             base + QStringLiteral("/.var/app/org.mozilla.Thunderbird/.thunderbird")};
 }
 
@@ -73,7 +74,8 @@ bool ThunderbirdInstalled(const QString& home)
 QString ProfileFolder(const QString& root)
 {
     QString error;
-    const QByteArray content = ReadBounded(root + QLatin1Char('/') + kProfilesIni, kMaxProfilesIniSize, &error);
+    const QByteArray content =
+        ReadBounded(root + QLatin1Char('/') + kProfilesIni, kMaxProfilesIniSize, &error);
     if (!error.isEmpty())
         return {};
     TIniFile ini;
@@ -118,7 +120,8 @@ QString ThunderbirdProfile(const QString& home)
 QHash<QString, QString> ParsePrefs(const QByteArray& content, bool* complete)
 {
     QList<PatternScan::TMatch> matches;
-    const bool whole = PatternScan::FindAll(content, R"re(pref\("mail([^"]*)" *,\s*(.*?)\);)re", false, &matches);
+    const bool whole =
+        PatternScan::FindAll(content, R"re(pref\("mail([^"]*)" *,\s*(.*?)\);)re", false, &matches);
     if (complete)
         *complete = whole;
     QHash<QString, QString> prefs;
@@ -156,14 +159,16 @@ std::vector<TOutlookAccountInfo> ThunderbirdAccounts(const QHash<QString, QStrin
         return prefs.value(QString::fromLatin1(pattern).arg(id));
     };
     std::vector<TOutlookAccountInfo> infos;
-    const QStringList accounts = prefs.value(QStringLiteral("mail.accountmanager.accounts")).split(QLatin1Char(','));
+    const QStringList accounts =
+        prefs.value(QStringLiteral("mail.accountmanager.accounts")).split(QLatin1Char(','));
     for (const QString& entry : accounts) {
         const QString account = entry.trimmed();
         if (account.isEmpty())
             continue;
         const QString server = pref("mail.account.%1.server", account);
         // Several identities: the first one is the account's own.
-        const QString identity = pref("mail.account.%1.identities", account).section(QLatin1Char(','), 0, 0).trimmed();
+        const QString identity =
+            pref("mail.account.%1.identities", account).section(QLatin1Char(','), 0, 0).trimmed();
         if (identity.isEmpty())
             continue;
         QString smtp = pref("mail.identity.%1.smtpServer", identity);
@@ -260,7 +265,8 @@ TOeAccountResult ParseOeAccount(const QByteArray& content, TOutlookAccountInfo* 
     result.Pop3Port = pop3Port.isEmpty() ? QStringLiteral("110") : pop3Port;
     const QString smtpPort = HexToDecimal(values.value(QStringLiteral("SMTP_Port")));
     result.SmtpPort = smtpPort.isEmpty() ? 25 : smtpPort.toInt();
-    result.UseSsl = HexToDecimal(values.value(QStringLiteral("POP3_Secure_Connection"))) == QLatin1String("1");
+    result.UseSsl =
+        HexToDecimal(values.value(QStringLiteral("POP3_Secure_Connection"))) == QLatin1String("1");
     *info = result;
     return TOeAccountResult::Account;
 }

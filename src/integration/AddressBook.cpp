@@ -57,9 +57,9 @@ TSqliteRead QueryValues(const QString& fileName, bool readOnly, QStringList* val
     }
     sqlite3_busy_timeout(db.get(), 250);
     sqlite3_stmt* rawStatement = nullptr;
-    rc = sqlite3_prepare_v2(db.get(),
-                            "SELECT value FROM properties WHERE name IN ('PrimaryEmail', 'SecondEmail', '_vCard')",
-                            -1, &rawStatement, nullptr);
+    rc = sqlite3_prepare_v2(
+        db.get(), "SELECT value FROM properties WHERE name IN ('PrimaryEmail', 'SecondEmail', '_vCard')", -1,
+        &rawStatement, nullptr);
     std::unique_ptr<sqlite3_stmt, TSqliteClose> statement(rawStatement);
     while (rc == SQLITE_OK || rc == SQLITE_ROW) {
         rc = sqlite3_step(statement.get());
@@ -317,10 +317,7 @@ private:
         }
     }
 
-    QByteArray RowKey(const QByteArray& token) const
-    {
-        return token.contains(':') ? token : token + ':';
-    }
+    QByteArray RowKey(const QByteArray& token) const { return token.contains(':') ? token : token + ':'; }
 
     void Erase(const QByteArray& key) { Rows.remove(key); }
 

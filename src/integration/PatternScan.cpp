@@ -22,9 +22,9 @@ bool FindAll(const QByteArray& text, const char* pattern, bool caseless, QList<T
 {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    std::unique_ptr<pcre2_code, TFree> code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern),
-                                                          PCRE2_ZERO_TERMINATED, caseless ? PCRE2_CASELESS : 0,
-                                                          &errorCode, &errorOffset, nullptr));
+    std::unique_ptr<pcre2_code, TFree> code(
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                      caseless ? PCRE2_CASELESS : 0, &errorCode, &errorOffset, nullptr));
     if (!code)
         return false;
     std::unique_ptr<pcre2_match_context, TFree> context(pcre2_match_context_create(nullptr));
@@ -44,7 +44,8 @@ bool FindAll(const QByteArray& text, const char* pattern, bool caseless, QList<T
             return false;
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
         TMatch match;
-        match.Whole = text.mid(static_cast<qsizetype>(ovector[0]), static_cast<qsizetype>(ovector[1] - ovector[0]));
+        match.Whole =
+            text.mid(static_cast<qsizetype>(ovector[0]), static_cast<qsizetype>(ovector[1] - ovector[0]));
         const uint32_t pairs = pcre2_get_ovector_count(data.get());
         for (uint32_t i = 1; i < pairs; ++i) {
             const PCRE2_SIZE from = ovector[2 * i];

@@ -70,7 +70,9 @@ bool TProviderList::ReadProvider(const QString& section, TProviderInfo* info) co
     TProviderInfo p;
     p.Name = section;
     p.Hint = FIni.ReadString(section, QStringLiteral("Hint"));
-    p.UseSsl = FIni.ReadString(section, QStringLiteral("Enc")).compare(QLatin1String("SSL"), Qt::CaseInsensitive) == 0;
+    p.UseSsl =
+        FIni.ReadString(section, QStringLiteral("Enc")).compare(QLatin1String("SSL"), Qt::CaseInsensitive) ==
+        0;
     p.Pop3 = FIni.ReadString(section, QStringLiteral("Pop3"));
     p.Pop3Port = FIni.ReadString(section, QStringLiteral("Pop3Port"), QStringLiteral("110"));
     p.Smtp = FIni.ReadString(section, QStringLiteral("SMTP"));

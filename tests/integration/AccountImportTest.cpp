@@ -2,8 +2,9 @@
 // Accounts of other mail programs: Thunderbird's profile folders and "prefs.js", the ".oeaccount" files of
 // Windows (Live) Mail, and the test for accounts that are already there.
 #include "integration/AccountImport.h"
-#include "integration/ProviderList.h"
+
 #include "TempDir.h"
+#include "integration/ProviderList.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -34,15 +35,16 @@ TEST(ThunderbirdProfile, FirstRootWithProfilesIniAndTheProfileItMarksAsDefault)
     struct Row
     {
         const char* name;
-        const char* root;    // below home
-        QByteArray profiles; // profiles.ini
+        const char* root;     // below home
+        QByteArray profiles;  // profiles.ini
         const char* expected; // below home; empty: none
     };
     const Row rows[] = {
         {"install section wins", ".thunderbird",
          kProfiles + "\n[Install4F96D1932A9F858E]\nDefault=Profiles/new.default-esr\nLocked=1\n",
          ".thunderbird/Profiles/new.default-esr"},
-        {"default flag beats Profile0", ".thunderbird", kProfiles, ".thunderbird/Profiles/work.default-release"},
+        {"default flag beats Profile0", ".thunderbird", kProfiles,
+         ".thunderbird/Profiles/work.default-release"},
         {"Profile0 alone", "snap/thunderbird/common/.thunderbird",
          "[Profile0]\nName=default\nIsRelative=1\nPath=abc.default\n",
          "snap/thunderbird/common/.thunderbird/abc.default"},
@@ -61,7 +63,8 @@ TEST(ThunderbirdProfile, FirstRootWithProfilesIniAndTheProfileItMarksAsDefault)
     // An absolute path stays as it is; the package's root comes before the snap's.
     TTempDir home;
     home.Write(QStringLiteral(".thunderbird/profiles.ini"), "[Profile0]\nIsRelative=0\nPath=/srv/tb/p1\n");
-    home.Write(QStringLiteral("snap/thunderbird/common/.thunderbird/profiles.ini"), "[Profile0]\nPath=snap.p\n");
+    home.Write(QStringLiteral("snap/thunderbird/common/.thunderbird/profiles.ini"),
+               "[Profile0]\nPath=snap.p\n");
     EXPECT_EQ(ThunderbirdProfile(home.Path()), QStringLiteral("/srv/tb/p1"));
 
     TTempDir empty;
@@ -90,7 +93,8 @@ user_pref("mail.server.server1.userName","nospace");
     EXPECT_EQ(values.value(QStringLiteral("mailnews.start_page.enabled")), QStringLiteral("false"));
     EXPECT_FALSE(values.contains(QStringLiteral("browser.cache")));
     // "\s" after the comma spans the line break.
-    EXPECT_EQ(values.value(QStringLiteral("mail.server.server1.hostname")), QStringLiteral("pop.example.org"));
+    EXPECT_EQ(values.value(QStringLiteral("mail.server.server1.hostname")),
+              QStringLiteral("pop.example.org"));
     EXPECT_EQ(values.value(QStringLiteral("mail.server.server1.userName")), QStringLiteral("nospace"));
 
     TTempDir dir;
@@ -221,16 +225,19 @@ TEST(OeAccount, ElementsOfTheRootWithHexadecimalPorts)
     EXPECT_TRUE(info.UseSsl);
 
     // Missing ports take 110 and 25.
-    ASSERT_EQ(ParseOeAccount("<A><POP3_Server>p</POP3_Server></A>", &info, &error), TOeAccountResult::Account);
+    ASSERT_EQ(ParseOeAccount("<A><POP3_Server>p</POP3_Server></A>", &info, &error),
+              TOeAccountResult::Account);
     EXPECT_EQ(info.Pop3Port, QStringLiteral("110"));
     EXPECT_EQ(info.SmtpPort, 25);
     EXPECT_FALSE(info.UseSsl);
 
-    EXPECT_EQ(ParseOeAccount("<A><IMAP_Server>i</IMAP_Server></A>", &info, &error), TOeAccountResult::NotPop3);
+    EXPECT_EQ(ParseOeAccount("<A><IMAP_Server>i</IMAP_Server></A>", &info, &error),
+              TOeAccountResult::NotPop3);
     EXPECT_EQ(ParseOeAccount("<A><POP3_Server>p</A>", &info, &error), TOeAccountResult::Failed);
     EXPECT_FALSE(error.isEmpty());
     // No document type, so no entity can grow the file.
-    EXPECT_EQ(ParseOeAccount("<!DOCTYPE A [<!ENTITY e \"x\">]><A><POP3_Server>&e;</POP3_Server></A>", &info, &error),
+    EXPECT_EQ(ParseOeAccount("<!DOCTYPE A [<!ENTITY e \"x\">]><A><POP3_Server>&e;</POP3_Server></A>", &info,
+                             &error),
               TOeAccountResult::Failed);
 }
 

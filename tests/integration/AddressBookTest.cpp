@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Address books: Thunderbird's SQLite and Mork files, any other file as text, and the address pattern.
 #include "integration/AddressBook.h"
+
 #include "TempDir.h"
 
 #include <QFile>
@@ -30,7 +31,8 @@ QString MakeSqliteBook(const TTempDir& dir, sqlite3** keepOpen = nullptr)
              "INSERT INTO properties VALUES ('1', 'DisplayName', 'Anna <display@example.org>');"
              "INSERT INTO properties VALUES ('2', 'PrimaryEmail', 'anna@example.ORG');"
              "INSERT INTO properties VALUES ('2', 'SecondEmail', 'bert@example.net');"
-             "INSERT INTO properties VALUES ('3', '_vCard', 'BEGIN:VCARD\r\nEMAIL;PREF=1:carla@192.168.1.20\r\nEND:VCARD');"
+             "INSERT INTO properties VALUES ('3', '_vCard', "
+             "'BEGIN:VCARD\r\nEMAIL;PREF=1:carla@192.168.1.20\r\nEND:VCARD');"
              "INSERT INTO properties VALUES ('4', 'PrimaryEmail', 'deleted@example.org');"
              "DELETE FROM properties WHERE card = '4';");
     if (keepOpen)
@@ -101,9 +103,10 @@ ple.com\)x)]
     QStringList values;
     QString error;
     ASSERT_TRUE(ReadMorkValues(mork, &values, &error)) << error.toStdString();
-    EXPECT_EQ(values, (QStringList{QStringLiteral("anna@example.org"), QStringLiteral("ANNA@EXAMPLE.ORG"),
-                                   QStringLiteral("bert@example.net"), QStringLiteral("carla@example.com)x"),
-                                   QStringLiteral("erik@example.com"), QStringLiteral("literal@example.org")}));
+    EXPECT_EQ(values,
+              (QStringList{QStringLiteral("anna@example.org"), QStringLiteral("ANNA@EXAMPLE.ORG"),
+                           QStringLiteral("bert@example.net"), QStringLiteral("carla@example.com)x"),
+                           QStringLiteral("erik@example.com"), QStringLiteral("literal@example.org")}));
 
     TTempDir dir;
     QStringList addresses;
@@ -123,7 +126,8 @@ TEST(AddressBook, MorkReaderStopsAtItsLimits)
     EXPECT_FALSE(ReadMorkValues(huge, &values, &error));
     EXPECT_FALSE(error.isEmpty());
     // Cut off anywhere, the reader ends without reading past the text.
-    const QByteArray mork = "// <!-- <mdb:mork -->\n<<(a=c)>(BA=PrimaryEmail)><(83=a\\\nb$4)>{1:^80 [1(^BA^83)(^BA=x$";
+    const QByteArray mork =
+        "// <!-- <mdb:mork -->\n<<(a=c)>(BA=PrimaryEmail)><(83=a\\\nb$4)>{1:^80 [1(^BA^83)(^BA=x$";
     for (qsizetype cut = 0; cut <= mork.size(); ++cut)
         ReadMorkValues(mork.left(cut), &values, &error);
 }
@@ -137,19 +141,24 @@ TEST(AddressBook, OtherFilesAreScannedAsTextWithThePattern)
         QStringList expected;
     };
     const Row rows[] = {
-        {"csv with duplicates", "Name,E-Mail\nAnna,anna@example.org\nAnna,ANNA@example.org\nBert,b.x-y@mail.example.de\n",
+        {"csv with duplicates",
+         "Name,E-Mail\nAnna,anna@example.org\nAnna,ANNA@example.org\nBert,b.x-y@mail.example.de\n",
          {QStringLiteral("anna@example.org"), QStringLiteral("b.x-y@mail.example.de")}},
-        {"vcard", "BEGIN:VCARD\r\nEMAIL;TYPE=work:Carla_M@Firma.example.com\r\nEND:VCARD\r\n",
+        {"vcard",
+         "BEGIN:VCARD\r\nEMAIL;TYPE=work:Carla_M@Firma.example.com\r\nEND:VCARD\r\n",
          {QStringLiteral("Carla_M@Firma.example.com")}},
         {"address literal", "root@10.0.0.255 and nobody@300.1.1.1x", {QStringLiteral("root@10.0.0.255")}},
-        {"top-level domain of two to four letters", "a@b.c d@e.info f@g.museum", {QStringLiteral("d@e.info")}},
+        {"top-level domain of two to four letters",
+         "a@b.c d@e.info f@g.museum",
+         {QStringLiteral("d@e.info")}},
         {"nothing", "no addresses here @ all", {}},
     };
     for (const Row& row : rows) {
         TTempDir dir;
         QStringList addresses;
         QString error;
-        ASSERT_TRUE(ReadAddresses(dir.Write(QStringLiteral("book.csv"), row.text), &addresses, &error)) << row.name;
+        ASSERT_TRUE(ReadAddresses(dir.Write(QStringLiteral("book.csv"), row.text), &addresses, &error))
+            << row.name;
         EXPECT_EQ(addresses, row.expected) << row.name;
     }
 

@@ -52,7 +52,8 @@ TEST(ProviderList, ShippedListOffersEncryptedPop3AndRecognisesItsOwnHosts)
 {
     TProviderList list;
     QString error;
-    ASSERT_TRUE(list.Load(QStringLiteral(PRAVON_SOURCE_DIR "/data/Pravon.pdn"), &error)) << error.toStdString();
+    ASSERT_TRUE(list.Load(QStringLiteral(PRAVON_SOURCE_DIR "/data/Pravon.pdn"), &error))
+        << error.toStdString();
     const QStringList names = list.SectionNames();
     EXPECT_GE(names.size(), 15);
     for (const QString& name : names) {

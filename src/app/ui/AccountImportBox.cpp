@@ -11,8 +11,8 @@
 #include "integration/ui/PredefinedAccounts.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,27 +23,33 @@ namespace {
 
 QString OutlookMissing()
 {
-    return QStringLiteral("Outlook gibt es unter Linux nicht: es gibt keine Konten, die übernommen werden könnten.");
+    return QStringLiteral(
+        "Outlook gibt es unter Linux nicht: es gibt keine Konten, die übernommen werden könnten.");
 }
 
 } // namespace
 
-TAccountImportBox::TAccountImportBox(TPravonCore& core, TAccountEditor& editor, TfmMain& window, QWidget* parent)
-    : QGroupBox(QStringLiteral("Import von E-Mail Konten"), parent), FCore(core), FEditor(editor), FWindow(window)
+TAccountImportBox::TAccountImportBox(TPravonCore& core, TAccountEditor& editor, TfmMain& window,
+                                     QWidget* parent)
+    : QGroupBox(QStringLiteral("Import von E-Mail Konten"), parent), FCore(core), FEditor(editor),
+      FWindow(window)
 {
     setObjectName(QStringLiteral("gbImportAccounts"));
     FOutlook = MakeButton(this, QStringLiteral("btnImportOutlookAccounts"), QStringLiteral("Outlook"));
     FOutlook->setEnabled(false);
     FOutlook->setToolTip(OutlookMissing());
     FOutlook->setAccessibleDescription(OutlookMissing());
-    FLiveMail = MakeButton(this, QStringLiteral("btnImportLiveMailAccounts"), QStringLiteral("Windows Live Mail"),
-                           QStringLiteral("Konten aus .oeaccount-Dateien übernehmen (Shift+Linksklick: einen "
-                                          "Ordner mit seinen Unterordnern durchsuchen)"));
-    FThunderbird = MakeButton(this, QStringLiteral("btnImportThunderbirdAccounts"), QStringLiteral("Thunderbird"),
-                              QStringLiteral("Konten aus Thunderbird übernehmen (Shift gedrückt halten, um die "
-                                             "Datei prefs.js selbst anzugeben, z.B. für ein portables "
-                                             "Thunderbird)"));
-    FThunderbirdNote = new QLabel(QStringLiteral("Keine Installation gefunden - Shift+Linksklick für Dateiauswahl"), this);
+    FLiveMail =
+        MakeButton(this, QStringLiteral("btnImportLiveMailAccounts"), QStringLiteral("Windows Live Mail"),
+                   QStringLiteral("Konten aus .oeaccount-Dateien übernehmen (Shift+Linksklick: einen "
+                                  "Ordner mit seinen Unterordnern durchsuchen)"));
+    FThunderbird =
+        MakeButton(this, QStringLiteral("btnImportThunderbirdAccounts"), QStringLiteral("Thunderbird"),
+                   QStringLiteral("Konten aus Thunderbird übernehmen (Shift gedrückt halten, um die "
+                                  "Datei prefs.js selbst anzugeben, z.B. für ein portables "
+                                  "Thunderbird)"));
+    FThunderbirdNote =
+        new QLabel(QStringLiteral("Keine Installation gefunden - Shift+Linksklick für Dateiauswahl"), this);
     FThunderbirdNote->setObjectName(QStringLiteral("lblThunderbirdNote"));
     FThunderbirdNote->setAccessibleName(FThunderbirdNote->text());
     connect(FThunderbird, &QPushButton::clicked, this, [this] {
@@ -62,11 +68,13 @@ TAccountImportBox::TAccountImportBox(TPravonCore& core, TAccountEditor& editor, 
     chooseOeAccounts = [this](bool folder) {
         const QString start = QDir::homePath();
         if (folder) {
-            const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Windows Live Mail Konten"), start);
+            const QString chosen =
+                QFileDialog::getExistingDirectory(this, QStringLiteral("Windows Live Mail Konten"), start);
             return chosen.isEmpty() ? QStringList() : QStringList{chosen};
         }
-        return QFileDialog::getOpenFileNames(this, QStringLiteral("Windows Live Mail Konten"), start,
-                                             QStringLiteral("Windows Live Mail Konten (*.oeaccount);;Alle Dateien (*)"));
+        return QFileDialog::getOpenFileNames(
+            this, QStringLiteral("Windows Live Mail Konten"), start,
+            QStringLiteral("Windows Live Mail Konten (*.oeaccount);;Alle Dateien (*)"));
     };
     RefreshDetection();
 }

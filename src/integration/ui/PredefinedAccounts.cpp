@@ -48,8 +48,9 @@ TfmPredefinedAccounts::TfmPredefinedAccounts(const QStringList& providers, QWidg
 
     FApply = MakeButton(this, QStringLiteral("btnApply"), QStringLiteral("Übernehmen"),
                         QStringLiteral("Einstellungen des gewählten Anbieters übernehmen"));
-    QPushButton* notListed = MakeButton(this, QStringLiteral("btnNotListed"), QStringLiteral("Anbieter nicht aufgeführt..."),
-                                        QStringLiteral("Ein leeres Konto anlegen"));
+    QPushButton* notListed =
+        MakeButton(this, QStringLiteral("btnNotListed"), QStringLiteral("Anbieter nicht aufgeführt..."),
+                   QStringLiteral("Ein leeres Konto anlegen"));
     QPushButton* cancel = MakeButton(this, QStringLiteral("btnCancel"), QStringLiteral("Abbruch"));
     FApply->setDefault(true);
     notListed->setAutoDefault(false);

@@ -2,13 +2,13 @@
 // The imports on the real window and core: the provider dialog of "Konto hinzufügen", the account imports
 // of the accounts page, the address-book import of the friend/foe page and the offer after the first start.
 // The home folder is a temporary one holding the other programs' files.
+#include "TempDir.h"
 #include "app/ui/AccountImportBox.h"
 #include "app/ui/AccountsPage.h"
 #include "classify/Classifier.h"
 #include "classify/FriendFoeLists.h"
 #include "classify/ui/FriendFoePage.h"
 #include "integration/ui/PredefinedAccounts.h"
-#include "TempDir.h"
 #include "ui/DialogDriver.h"
 #include "ui/WindowFixture.h"
 
@@ -94,7 +94,8 @@ protected:
             window.firstStartOverride = [this] { ++firstStarts; };
             window.dialogOverride = [this](const TDialogRequest& request) {
                 dialogs.push_back(request);
-                TDialogResult result = request.Buttons & DialogButton::OK ? TDialogResult::OK : TDialogResult::No;
+                TDialogResult result =
+                    request.Buttons & DialogButton::OK ? TDialogResult::OK : TDialogResult::No;
                 if (!answers.empty()) {
                     result = answers.front();
                     answers.pop_front();
@@ -140,7 +141,8 @@ TEST_F(Imports, ProviderDialogFillsTheNewAccountAndShowsTheHint)
     EXPECT_TRUE(outlook->toolTip().contains(QStringLiteral("Linux")));
     auto* note = page->findChild<QLabel*>(QStringLiteral("lblThunderbirdNote"));
     EXPECT_TRUE(note->isVisibleTo(page));
-    EXPECT_EQ(note->text(), QStringLiteral("Keine Installation gefunden - Shift+Linksklick für Dateiauswahl"));
+    EXPECT_EQ(note->text(),
+              QStringLiteral("Keine Installation gefunden - Shift+Linksklick für Dateiauswahl"));
 
     bool applyWasDisabled = false;
     OnDialog<TfmPredefinedAccounts>([&applyWasDisabled](TfmPredefinedAccounts& dialog) {
@@ -162,8 +164,10 @@ TEST_F(Imports, ProviderDialogFillsTheNewAccountAndShowsTheHint)
     page->findChild<QPushButton*>(QStringLiteral("btnAddAccount"))->click();
     EXPECT_TRUE(applyWasDisabled);
     ASSERT_EQ(f->Core().AccountCount(), 1);
-    EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("edtServer"))->text(), QStringLiteral("pop.gmx.net"));
-    EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("edtPop3Port"))->currentText(), QStringLiteral("995"));
+    EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("edtServer"))->text(),
+              QStringLiteral("pop.gmx.net"));
+    EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("edtPop3Port"))->currentText(),
+              QStringLiteral("995"));
     EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("SslTypeComboBox"))->currentIndex(), 1);
     EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("edtLogin"))->text(), QStringLiteral("name@gmx.de"));
     ASSERT_EQ(dialogs.size(), 1u);
@@ -190,7 +194,8 @@ TEST_F(Imports, ThunderbirdAccountsAreAddedInactiveRedAndSavedOnce)
     EXPECT_EQ(dialogs[0].Message, QStringLiteral("Möchten Sie das Konto \"Privat\" übernehmen?"));
     EXPECT_EQ(dialogs[1].Message, QStringLiteral("Möchten Sie das Konto \"Arbeit &lt;b&gt;\" übernehmen?"));
     EXPECT_EQ(dialogs[2].Icon, TDialogIcon::Warning);
-    EXPECT_TRUE(dialogs[2].Message.startsWith(QStringLiteral("Bitte ergänzen Sie bei den Konten das jeweilige Zugangspasswort")));
+    EXPECT_TRUE(dialogs[2].Message.startsWith(
+        QStringLiteral("Bitte ergänzen Sie bei den Konten das jeweilige Zugangspasswort")));
 
     ASSERT_EQ(f->Core().AccountCount(), 2);
     EXPECT_EQ(Account(1).Pop3Server, QStringLiteral("pop.example.org"));
@@ -218,7 +223,8 @@ TEST_F(Imports, ThunderbirdAccountsAreAddedInactiveRedAndSavedOnce)
 
     // Shift picks the file; "Abbruch" at the first account ends the import without the closing note.
     const QString other = home.Write(QStringLiteral("portable/prefs.js"),
-                                     QByteArray(kPrefs).replace("pop.example.org", "pop.other.example")
+                                     QByteArray(kPrefs)
+                                         .replace("pop.example.org", "pop.other.example")
                                          .replace("mail.firma.example", "mail.other.example"));
     QString askedTitle;
     f->Window().chooseFile = [&](const QString& title, const QString&, const QString&) {
@@ -245,7 +251,8 @@ TEST_F(Imports, LiveMailFolderIsSearchedAndTheProviderListSetsTheConnection)
                QByteArray(account).replace("%NAME%", "Haus").replace("%HOST%", "pop.example.org"));
     home.Write(QStringLiteral("wlm/Mail/{2}/account{B}.oeaccount"),
                QByteArray(account).replace("%NAME%", "Gmx").replace("%HOST%", "POP.GMX.NET"));
-    home.Write(QStringLiteral("wlm/Mail/{3}/news.oeaccount"), "<MessageAccount><NNTP_Server>n</NNTP_Server></MessageAccount>");
+    home.Write(QStringLiteral("wlm/Mail/{3}/news.oeaccount"),
+               "<MessageAccount><NNTP_Server>n</NNTP_Server></MessageAccount>");
     Start();
     bool folderAsked = false;
     page->ImportBox()->chooseOeAccounts = [&](bool folder) {
@@ -265,7 +272,9 @@ TEST_F(Imports, LiveMailFolderIsSearchedAndTheProviderListSetsTheConnection)
 
     // A file that is no XML ends the import with the parser's reason.
     home.Write(QStringLiteral("broken.oeaccount"), "<MessageAccount><POP3_Server>");
-    page->ImportBox()->chooseOeAccounts = [&](bool) { return QStringList{home.File(QStringLiteral("broken.oeaccount"))}; };
+    page->ImportBox()->chooseOeAccounts = [&](bool) {
+        return QStringList{home.File(QStringLiteral("broken.oeaccount"))};
+    };
     dialogs.clear();
     page->ImportBox()->btnImportLiveMailAccountsClick(false);
     ASSERT_EQ(dialogs.size(), 1u);
@@ -301,8 +310,9 @@ TEST_F(Imports, AddressBookGoesIntoTheListTheRadioButtonsChoose)
     dialogs.clear();
     friendFoe->findChild<QRadioButton*>(QStringLiteral("rbBlackList"))->setChecked(true);
     friendFoe->btn3Click(false);
-    EXPECT_EQ(lists.FFoes.Items(), (QStringList{QStringLiteral("anna@example.org"), QStringLiteral("Bert@Example.net"),
-                                                QStringLiteral("carla@example.com")}));
+    EXPECT_EQ(lists.FFoes.Items(),
+              (QStringList{QStringLiteral("anna@example.org"), QStringLiteral("Bert@Example.net"),
+                           QStringLiteral("carla@example.com")}));
     EXPECT_EQ(lists.FFriends.Count(), 1);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].Message, QStringLiteral("3 Adressen wurden zur Feind-Liste hinzugefügt."));
@@ -317,7 +327,8 @@ TEST_F(Imports, AddressBookGoesIntoTheListTheRadioButtonsChoose)
     EXPECT_EQ(dialogs[0].Message, QStringLiteral("2 Adressen wurden zur Freund-Liste hinzugefügt."));
 
     // Shift: any file, here a vCard, scanned as text.
-    const QString vcard = home.Write(QStringLiteral("kontakte.vcf"), "BEGIN:VCARD\r\nEMAIL:dora@example.org\r\nEND:VCARD\r\n");
+    const QString vcard =
+        home.Write(QStringLiteral("kontakte.vcf"), "BEGIN:VCARD\r\nEMAIL:dora@example.org\r\nEND:VCARD\r\n");
     f->Window().chooseFile = [&](const QString&, const QString&, const QString&) { return vcard; };
     friendFoe->btn3Click(true);
     EXPECT_TRUE(lists.FFriends.Contains(QStringLiteral("dora@example.org")));
@@ -327,13 +338,15 @@ TEST_F(Imports, FirstStartOffersTheThunderbirdImportOnce)
 {
     WriteThunderbird(home, kPrefs);
     // "entdeckt": yes; "aus Thunderbird": yes; "Privat": yes; "Arbeit": no; the closing note.
-    answers = {TDialogResult::Yes, TDialogResult::Yes, TDialogResult::Yes, TDialogResult::No, TDialogResult::OK};
+    answers = {TDialogResult::Yes, TDialogResult::Yes, TDialogResult::Yes, TDialogResult::No,
+               TDialogResult::OK};
     Start();
     ASSERT_TRUE(TWindowFixture::WaitFor([&] { return dialogs.size() >= 5; }, 20000))
         << Messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(firstStarts, 1);
-    EXPECT_EQ(dialogs[0].Message, QStringLiteral("<b>Es wurde mindestens ein bekanntes E-Mail Programm entdeckt!</b>"
-                                                 "<br><br>Soll versucht werden, E-Mail Konten zu importieren?"));
+    EXPECT_EQ(dialogs[0].Message,
+              QStringLiteral("<b>Es wurde mindestens ein bekanntes E-Mail Programm entdeckt!</b>"
+                             "<br><br>Soll versucht werden, E-Mail Konten zu importieren?"));
     EXPECT_EQ(dialogs[1].Message, QStringLiteral("Möchten Sie Daten aus Thunderbird importieren?"));
     ASSERT_EQ(f->Core().AccountCount(), 1);
     EXPECT_EQ(Account(1).AccountName, QStringLiteral("Privat"));
