@@ -197,7 +197,8 @@ std::vector<TOutlookAccountInfo> ThunderbirdAccounts(const QHash<QString, QStrin
             // Thunderbird leaves the port out when it is the default of the connection type.
             info.UseSsl = true;
             info.Pop3Port = port.isEmpty() ? QStringLiteral("995") : port;
-        } else if (socketType == QLatin1String("2")) {
+        } else if (socketType == QLatin1String("2") || socketType == QLatin1String("1")) {
+            // 1 is the old "STARTTLS when offered": the password still went out encrypted where it could.
             info.UseStartTls = true;
             info.Pop3Port = port.isEmpty() ? QStringLiteral("110") : port;
         } else if (providers && providers->FindProvider(info.Pop3Server, &provider)) {

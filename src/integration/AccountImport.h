@@ -57,7 +57,7 @@ QHash<QString, QString> ParsePrefs(const QByteArray& content, bool* complete = n
 
 // The POP3 accounts of a preferences file in the order of "mail.accountmanager.accounts": accounts
 // without identity and of other types are left out. providers (may be null) decides SSL and port for a
-// host it lists; a "socketType" of 3 (SSL/TLS) or 2 (STARTTLS) always wins.
+// host it lists; a "socketType" of 3 (SSL/TLS), 2 or 1 (STARTTLS) always wins.
 std::vector<TOutlookAccountInfo> ThunderbirdAccounts(const QHash<QString, QString>& prefs,
                                                      const TProviderList* providers);
 

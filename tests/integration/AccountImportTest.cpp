@@ -107,7 +107,7 @@ user_pref("mail.server.server1.userName","nospace");
 TEST(ThunderbirdAccounts, OnlyPop3AccountsWithIdentityAndTheConnectionTheyUse)
 {
     const QByteArray prefs = R"(
-user_pref("mail.accountmanager.accounts", "account1,account2,account3,account4,account5,account6,account7");
+user_pref("mail.accountmanager.accounts", "account1,account2,account3,account4,account5,account6,account7,account8");
 user_pref("mail.smtp.defaultserver", "smtp1");
 user_pref("mail.smtpserver.smtp1.hostname", "smtp.example.org");
 user_pref("mail.smtpserver.smtp1.port", 587);
@@ -162,11 +162,19 @@ user_pref("mail.server.server7.type", "pop3");
 user_pref("mail.server.server7.hostname", "POP.GMX.NET");
 user_pref("mail.server.server7.name", "Listed");
 user_pref("mail.server.server7.port", 110);
+
+user_pref("mail.account.account8.server", "server8");
+user_pref("mail.account.account8.identities", "id9");
+user_pref("mail.server.server8.type", "pop3");
+user_pref("mail.server.server8.hostname", "pop.try.example");
+user_pref("mail.server.server8.name", "TryStartTls");
+user_pref("mail.server.server8.port", 110);
+user_pref("mail.server.server8.socketType", 1);
 )";
     TProviderList providers;
     providers.LoadFromBytes("[GMX]\nEnc=SSL\nPop3Port=995\npop.gmx.net\n");
     const std::vector<TOutlookAccountInfo> infos = ThunderbirdAccounts(ParsePrefs(prefs), &providers);
-    ASSERT_EQ(infos.size(), 5u);
+    ASSERT_EQ(infos.size(), 6u);
 
     struct Expected
     {
@@ -187,6 +195,7 @@ user_pref("mail.server.server7.port", 110);
         // SSL/TLS without a port: Thunderbird's default for it.
         {"Tls", "pop.tls.example", "", "995", true, false, "smtp.example.org", 587},
         {"Listed", "POP.GMX.NET", "", "995", true, false, "smtp.example.org", 587},
+        {"TryStartTls", "pop.try.example", "", "110", false, true, "smtp.example.org", 587},
     };
     for (size_t i = 0; i < infos.size(); ++i) {
         const TOutlookAccountInfo& info = infos[i];
