@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 // Keeps the interface alive during long texts without paying for it on every token.
@@ -50,6 +52,37 @@ void ToUtf8(QStringView text, std::string& out)
         }
         out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
     }
+}
+
+// The second scoring. Robinson's degree of belief f(w) = (s*x + n*p(w)) / (s + n) pulls a token seen n times
+// towards x: with s = 1 a token seen once in spam only gets 0.75, not certainty, and an unknown token gets
+// x = 0.5 and says nothing. Tokens within 0.1 of 0.5 are mere noise and stay out of the combination, where
+// they would only dilute the few telling ones.
+constexpr double kBeliefStrength = 1.0;   // s
+constexpr double kUnknownBelief = 0.5;    // x
+constexpr double kMinimumDeviation = 0.1; // |f(w) - 0.5| below this is ignored
+
+// The probability that a chi-square variable with 2 * halfDegrees degrees of freedom reaches chi2 or more.
+// For even degrees it is the finite sum e^-m * sum(m^i / i!, i < halfDegrees) with m = chi2 / 2; the terms
+// are summed in logarithms so that a long message does not underflow e^-m to 0.
+double ChiSquareTail(double chi2, int halfDegrees)
+{
+    const double m = chi2 / 2.0;
+    if (m <= 0.0)
+        return 1.0;
+    const double logM = std::log(m);
+    // The largest term is at i = floor(m) (or the last one); every term is scaled by it.
+    const int peak = m >= halfDegrees - 1 ? halfDegrees - 1 : static_cast<int>(m);
+    const double logPeak = -m + peak * logM - std::lgamma(peak + 1.0);
+    double sum = 0.0;
+    double logTerm = -m;
+    for (int i = 0; i < halfDegrees; ++i) {
+        if (i > 0)
+            logTerm += logM - std::log(static_cast<double>(i));
+        sum += std::exp(logTerm - logPeak);
+    }
+    const double result = std::exp(logPeak + std::log(sum));
+    return result > 1.0 ? 1.0 : result;
 }
 
 int Clamp(int value, int low, int high)
@@ -144,17 +177,102 @@ QString TContentFilter::BuildFilterText(const TMailInformation& mail) const
 
 int TContentFilter::LearnMail(const TMailInformation& mail, bool good)
 {
-    return FTokenizer.Learn(BuildFilterText(mail), good);
+    const bool nested = FInside;
+    FInside = true;
+    const int added = FTokenizer.Learn(BuildFilterText(mail), good);
+    FInside = nested;
+    if (!FTotalsKnown)
+        return added;
+    if (nested) {
+        // The tokenizer refuses a call from inside another; what it did is unknown, so count again later.
+        FTotalsKnown = false;
+        return added;
+    }
+    // The current table holds exactly what was just added.
+    int64_t occurrences = 0;
+    for (const QString& token : FTokenizer.CurrentTokens())
+        occurrences += FTokenizer.CurrentCount(token);
+    (good ? FGoodTotal : FBadTotal) += occurrences;
+    return added;
 }
 
 int TContentFilter::UnlearnMail(const TMailInformation& mail, bool good)
 {
+    FTotalsKnown = false; // counts stop at 0, so the change is counted again from the table
     return FTokenizer.Unlearn(BuildFilterText(mail), good);
 }
 
 int TContentFilter::Judge(const TMailInformation& mail)
 {
-    return FTokenizer.SpamProbability(BuildFilterText(mail));
+    if (FScoring == ScoringFisher)
+        return FisherProbability(BuildFilterText(mail));
+    const bool nested = FInside;
+    FInside = true;
+    const int score = FTokenizer.SpamProbability(BuildFilterText(mail));
+    FInside = nested;
+    return score;
+}
+
+void TContentFilter::CountTotals()
+{
+    FGoodTotal = FBadTotal = 0;
+    for (const QString& token : FTokenizer.WordsLearned()) {
+        if (const TTokenCounts* counts = FTokenizer.LearnedCounts(token)) {
+            FGoodTotal += counts->Good;
+            FBadTotal += counts->Bad;
+        }
+    }
+    FTotalsKnown = true;
+}
+
+double TContentFilter::Belief(int32_t good, int32_t bad)
+{
+    if (!FTotalsKnown)
+        CountTotals();
+    const double n = double(good) + double(bad);
+    if (n <= 0.0)
+        return kUnknownBelief;
+    // p(w) compares the token's share of each class, so that learning more wanted than unwanted mail
+    // does not make every token look wanted.
+    const double badShare = FBadTotal > 0 ? bad / double(FBadTotal) : 0.0;
+    const double goodShare = FGoodTotal > 0 ? good / double(FGoodTotal) : 0.0;
+    if (badShare + goodShare <= 0.0)
+        return kUnknownBelief;
+    const double p = badShare / (badShare + goodShare);
+    return (kBeliefStrength * kUnknownBelief + n * p) / (kBeliefStrength + n);
+}
+
+int TContentFilter::FisherProbability(const QString& text)
+{
+    if (FInside)
+        return 50; // the tokenizer is busy with the outer call
+    if (!FTotalsKnown)
+        CountTotals();
+    FInside = true;
+    const int candidates = FTokenizer.Tokenize(text);
+    FInside = false;
+    if (candidates == 0)
+        return 50;
+    // Each token counts once, however often the message repeats it.
+    double logBelief = 0.0;
+    double logDoubt = 0.0;
+    int used = 0;
+    for (const QString& token : FTokenizer.CurrentTokens()) {
+        const TTokenCounts* counts = FTokenizer.LearnedCounts(token);
+        const double f = counts ? Belief(counts->Good, counts->Bad) : kUnknownBelief;
+        if (std::fabs(f - 0.5) < kMinimumDeviation)
+            continue;
+        logBelief += std::log(f);
+        logDoubt += std::log(1.0 - f);
+        ++used;
+    }
+    if (used == 0)
+        return 50;
+    // S near 1: the tokens are too spam-like to be chance; H near 1: too ham-like. Both near 0 or both near
+    // 1 (a mixed message) leave the score at 50.
+    const double spamminess = 1.0 - ChiSquareTail(-2.0 * logDoubt, used);
+    const double hamminess = 1.0 - ChiSquareTail(-2.0 * logBelief, used);
+    return TZNTokenizer::RoundHalfEven(100.0 * (1.0 + spamminess - hamminess) / 2.0);
 }
 
 void TContentFilter::ApplyBrainSettings(int goodLeading, int noBad, int noGood, int noGoodNoBad)
@@ -171,9 +289,11 @@ bool TContentFilter::LoadAtStart(const QString& dataDir)
     FWordsAtLoad = 0;
     if (!QFile::exists(path)) {
         FTokenizer.ResetLearned();
+        FTotalsKnown = false;
         return false;
     }
     const bool loaded = FTokenizer.LoadFromFile(path);
+    FTotalsKnown = false;
     FWordsAtLoad = FTokenizer.NumWordsLearned();
     return loaded;
 }
@@ -189,6 +309,7 @@ void TContentFilter::ResetLearned(const QString& dataDir)
     if (QFile::exists(path))
         QFile::remove(path);
     FTokenizer.ResetLearned();
+    FTotalsKnown = false;
     FWordsAtLoad = 0;
 }
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <string>
 
 class TMailInformation;
@@ -40,8 +41,19 @@ public:
     int LearnMail(const TMailInformation& mail, bool good);
     // Takes a message learned by mistake back (the undo of a training click).
     int UnlearnMail(const TMailInformation& mail, bool good);
-    // The content score 0..100 of a message.
+    // The content score 0..100 of a message, by the chosen scoring.
     int Judge(const TMailInformation& mail);
+
+    // "Brain" / "Scoring": how the learned table becomes a score. Both read the same table, so switching
+    // needs no retraining.
+    enum TScoring { ScoringStandard = 0, ScoringFisher = 1 };
+    int Scoring() const { return FScoring; }
+    void SetScoring(int scoring) { FScoring = scoring == ScoringFisher ? ScoringFisher : ScoringStandard; }
+    // Robinson's degree of belief per token, combined by Fisher's chi-square method; 0..100, 50 when no
+    // token says anything.
+    int FisherProbability(const QString& text);
+    // The degree of belief f(w) of the second scoring for a token with these learned counts.
+    double Belief(int32_t good, int32_t bad);
 
     // Pushes the "Brain" values as their controls would: each is first held to the control's range, then
     // offered to the setter, which may refuse it.
@@ -60,6 +72,7 @@ public:
 
 private:
     void KeepResponsive();
+    void CountTotals();
 
     TZNTokenizer FTokenizer;
     TUiPort* FPort = nullptr;
@@ -71,4 +84,11 @@ private:
     QElapsedTimer FPumpClock;
     int FTokensSincePump = 0;
     int FWordsAtLoad = 0;
+    int FScoring = ScoringStandard;
+    // Occurrences learned per class, for the per-class frequencies of the second scoring; counted from the
+    // table when needed and kept up to date by learning.
+    bool FTotalsKnown = false;
+    bool FInside = false; // a tokenizer call of ours runs (the token event pumps events)
+    int64_t FGoodTotal = 0;
+    int64_t FBadTotal = 0;
 };

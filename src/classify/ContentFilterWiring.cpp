@@ -11,10 +11,15 @@ void WireContentFilter(TPravonCore& core)
     filter.SetPort(&core.Port());
 
     auto previous = core.SettingsHooks.applyContentFilter;
-    core.SettingsHooks.applyContentFilter = [&filter, previous](const TOptions& options) {
+    core.SettingsHooks.applyContentFilter = [&core, &filter, previous](const TOptions& options) {
         if (previous)
             previous(options);
         filter.ApplyBrainSettings(options.GoodLeading, options.NoBad, options.NoGood, options.NoGoodNoBad);
+        const int scoring = filter.Scoring();
+        filter.SetScoring(options.Scoring);
+        // Settings read again ("Abbruch") may switch the scoring under messages already scored.
+        if (filter.Scoring() != scoring && core.FStartupComplete && options.AIFilter)
+            core.Classifier().ClassifyAll(Stage::Content);
     };
 
     core.ExitHooks.filterWordCount = [&filter] { return filter.Tokenizer().NumWordsLearned(); };
@@ -54,4 +59,15 @@ void LearnFromMailList(TPravonCore& core, const TMailInformation* focused, bool 
                                .arg(core.ContentFilter.Tokenizer().NumWordsLearned()),
                            QString(), 0x000000FF);
     core.Classifier().ClassifyAll(Stage::Content);
+}
+
+void SetContentScoring(TPravonCore& core, int scoring)
+{
+    core.ContentFilter.SetScoring(scoring);
+    const int chosen = core.ContentFilter.Scoring();
+    if (chosen == core.Options.Scoring)
+        return;
+    core.Options.Scoring = chosen;
+    if (core.Options.AIFilter)
+        core.Classifier().ClassifyAll(Stage::Content);
 }

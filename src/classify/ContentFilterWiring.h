@@ -24,3 +24,7 @@ class TMailInformation;
 // the focused message when its row is selected (none focused: "Keine Nachricht ausgewählt!"), then scores
 // every message again, shows the new knowledge and refreshes the mail list.
 void LearnFromMailList(TPravonCore& core, const TMailInformation* focused, bool rowSelected, bool good);
+
+// "Bewertung": switches how the content score is computed and scores every message again. The learned
+// table stays as it is, so switching back needs no retraining.
+void SetContentScoring(TPravonCore& core, int scoring);

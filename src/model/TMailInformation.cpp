@@ -30,7 +30,7 @@ private:
 };
 
 constexpr qsizetype kHeaderValueChars = 60;
-constexpr qsizetype kLastPreviewLine = 61;
+constexpr qsizetype kPreviewLines = 60;
 } // namespace
 
 TMailInformation::TMailInformation(const QStringList& lines, const QString& uidl, bool partial)
@@ -73,15 +73,14 @@ void TMailInformation::ParseLines()
     FindHeaderValue(QStringLiteral("message-id:"), capture.HeaderLines, &messageId);
     MsgID = Date + messageId;
 
-    // The preview starts at the last header line (when nothing was folded) and ends at line 61.
+    // The preview is the body: the lines after the blank line that ends the header, at most 60 of them.
+    // Counting from the unfolded header lines instead would start inside a folded header.
     Body.clear();
-    const qsizetype h = capture.HeaderLines.size();
-    if (h > 0) {
-        for (qsizetype i = h - 1; i < RawMail.size(); ++i) {
+    const qsizetype blank = RawMail.indexOf(QString());
+    if (!capture.HeaderLines.isEmpty() && blank >= 0) {
+        const qsizetype end = qMin(RawMail.size(), blank + 1 + kPreviewLines);
+        for (qsizetype i = blank + 1; i < end; ++i)
             Body += QLatin1Char(' ') + DecodeHeaderValue(RawMail.at(i));
-            if (i >= kLastPreviewLine)
-                break;
-        }
     }
 
     ResetVerdict();

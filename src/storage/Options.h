@@ -41,6 +41,8 @@ struct TOptions
 
     // Brain: content-filter parameters.
     int GoodLeading, NoBad, NoGood, NoGoodNoBad;
+    // How the content score is computed: 0 the filter's own, 1 Robinson/Fisher over the same table.
+    int Scoring;
 
     // Popup: seconds the alert popup stays ("tmrCheckAll"); 0 switches popups off.
     int PopupSeconds;

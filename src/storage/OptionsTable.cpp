@@ -73,6 +73,7 @@ std::vector<TOptionEntry> BuildTable()
     add(Int("Brain", Key("NoBad"), &TOptions::NoBad, 10, TOptionRange{1, 100, {}}));
     add(Int("Brain", Key("NoGood"), &TOptions::NoGood, 90, TOptionRange{0, 100, {}}));
     add(Int("Brain", Key("NoGoodNoBad"), &TOptions::NoGoodNoBad, 30, TOptionRange{1, 100, {}}));
+    add(Int("Brain", Key("Scoring"), &TOptions::Scoring, 0, TOptionRange{0, 1, 0}));
 
     add(Int("Popup", Key("tmrCheckAll"), &TOptions::PopupSeconds, 5, TOptionRange{0, 10, {}}));
     add(Bool("Onlinecheck", Key("Standard"), &TOptions::OnlineCheckStandard, false));

@@ -81,9 +81,8 @@ TEST(ParseLines, FillsEveryFieldOfAMultipartMessage)
     EXPECT_EQ(mail.MsgID, QStringLiteral("14.12.2026 10:00:00<two-same@example.org>"));
     EXPECT_EQ(mail.Size, QString::number(MimeFixtureBytes("two-attachments-same-name.eml").size()));
     EXPECT_EQ(mail.FullHeader, lines.mid(0, 7).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    // The preview starts with a blank and the last header line.
-    EXPECT_TRUE(
-        mail.Body.startsWith(QStringLiteral(" Content-Type: multipart/mixed; boundary=\"sep\"  --sep ")))
+    // The preview starts with a blank and the first body line.
+    EXPECT_TRUE(mail.Body.startsWith(QStringLiteral(" --sep Content-Type: text/plain; charset=utf-8  Anbei")))
         << mail.Body.toStdString();
     EXPECT_EQ(mail.UID, QStringLiteral("UID1"));
 }
@@ -134,26 +133,29 @@ TEST(FindHeaderValue, NoMatchKeepsTheTarget)
 
 TEST(ParseLines, BodyPreviewWindow)
 {
-    // A TOP capture: a header of 30 lines, the blank line and 100 body lines.
+    // A TOP capture: a header of 30 lines, the blank line and 100 body lines; the first 60 are taken.
     QStringList top = Numbered(QStringLiteral("X-H: "), 0, 29);
     top.append(QString());
     top += Numbered(QStringLiteral("body "), 31, 130);
     TMailInformation mail = Parse(top);
-    QString expected = QStringLiteral(" X-H: 29 ");
-    for (int i = 31; i <= 61; ++i)
+    QString expected;
+    for (int i = 31; i <= 90; ++i)
         expected += QStringLiteral(" body ") + QString::number(i);
     EXPECT_EQ(mail.Body, expected);
 
-    // A folded header shifts the start into the header: h counts joined lines.
-    mail = Parse(Lines("Subject: a\n b\n c\nFrom: x@y\n\neins\nzwei"));
-    EXPECT_EQ(mail.Body, QStringLiteral("  b  c From: x@y  eins zwei"));
+    // Folded headers, as every Received of real mail is, stay out of the preview.
+    mail = Parse(Lines("Received: from a.example\n\tby b.example\n\twith ESMTP id 4711\n"
+                       "Received: from c.example\n by d.example\nSubject: a\n b\n\neins\nzwei"));
+    EXPECT_EQ(mail.Body, QStringLiteral(" eins zwei"));
 
-    // Encoded words in body lines are decoded too; no header means no preview.
-    mail = Parse(Lines("Subject: a\n\n=?utf-8?Q?=C3=A4?="));
-    EXPECT_EQ(mail.Body, QStringLiteral(" Subject: a  ä"));
+    // Encoded words in body lines are decoded too; a blank line inside the body is kept as a blank.
+    mail = Parse(Lines("Subject: a\n\n=?utf-8?Q?=C3=A4?=\n\nb"));
+    EXPECT_EQ(mail.Body, QStringLiteral(" \u00E4  b"));
+    // No header, or a header without its closing blank line, means no preview.
     mail = Parse(Lines("\nnur Text"));
     EXPECT_TRUE(mail.Body.isEmpty());
     EXPECT_TRUE(mail.FullHeader.isEmpty());
+    EXPECT_TRUE(Parse(Lines("Subject: a\nFrom: x@y")).Body.isEmpty());
 }
 
 TEST(ParseLines, TopCaptureFindsOnlyAttachmentsWithinTheCapturedLines)

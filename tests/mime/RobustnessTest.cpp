@@ -52,8 +52,8 @@ TEST(MimeRobustness, HundredThousandHeaderLines)
     EXPECT_EQ(mail.Subject, QStringLiteral("zuerst"));
     EXPECT_EQ(mail.FullHeader.count(QStringLiteral("\r\n")), TMimeLimits().MaxHeaderLines);
     EXPECT_TRUE(mail.Attachments.isEmpty());
-    // The preview starts at the last kept header line, which lies beyond line 61: it is the only line taken.
-    EXPECT_EQ(mail.Body, QStringLiteral(" X-Spam-9998: wert 9998"));
+    // The preview is what follows the header's blank line, however long the header.
+    EXPECT_EQ(mail.Body, QStringLiteral(" --b Content-Disposition: attachment; filename=rechnung.exe  x --b--"));
 }
 
 TEST(MimeRobustness, TenThousandNestedParts)

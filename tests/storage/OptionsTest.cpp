@@ -63,9 +63,9 @@ TEST(OptionsTable, EverySectionAndKeyOnce)
         EXPECT_FALSE(seen.contains(id)) << id.toStdString();
         seen.insert(id);
     }
-    // 8 switches + 13 + 6 widths, 3 layout, 4 brain, popup, online, 2 access, 2 virus, start, 100 notices,
+    // 8 switches + 13 + 6 widths, 3 layout, 5 brain, popup, online, 2 access, 2 virus, start, 100 notices,
     // 2 speech, 30 options, max size, 2 filter, 4 friend/foe, 5 blocklisted, 8 hot keys, update address.
-    EXPECT_EQ(seen.size(), 8 + 13 + 6 + 3 + 4 + 1 + 1 + 2 + 2 + 1 + 100 + 2 + 30 + 1 + 2 + 4 + 5 + 8 + 1);
+    EXPECT_EQ(seen.size(), 8 + 13 + 6 + 3 + 5 + 1 + 1 + 2 + 2 + 1 + 100 + 2 + 30 + 1 + 2 + 4 + 5 + 8 + 1);
 }
 
 TEST(ReadOptions, EmptyFileGivesTheDefaults)

@@ -6,6 +6,7 @@
 #include "core/ui/Controls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -75,6 +76,14 @@ TContentFilterPage::TContentFilterPage(TPravonCore& core, QWidget* parent) : QWi
     for (QSpinBox* box : {FGoodLeading, FNoBad, FNoGood, FNoGoodNoBad})
         connect(box, &QSpinBox::valueChanged, this, [this] { ApplyBrain(); });
 
+    // The items' order is the setting's value.
+    FScoring = new QComboBox(this);
+    FScoring->addItems({QStringLiteral("Standard"), QStringLiteral("Genauer (Fisher)")});
+    NameControl(FScoring, QStringLiteral("cbScoring"), QStringLiteral("Bewertung"));
+    auto* scoringLabel = new QLabel(QStringLiteral("Bewertung:"), this);
+    scoringLabel->setBuddy(FScoring);
+    connect(FScoring, &QComboBox::currentIndexChanged, this, [this](int index) { SetContentScoring(FCore, index); });
+
     auto* limitRow = new QHBoxLayout;
     limitRow->addWidget(FLimitLabel);
     limitRow->addWidget(FLimit, 1);
@@ -84,6 +93,11 @@ TContentFilterPage::TContentFilterPage(TPravonCore& core, QWidget* parent) : QWi
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(limitRow);
     layout->addWidget(FAutolearn);
+    auto* scoringRow = new QHBoxLayout;
+    scoringRow->addWidget(scoringLabel);
+    scoringRow->addWidget(FScoring);
+    scoringRow->addStretch(1);
+    layout->addLayout(scoringRow);
     layout->addLayout(knowledgeRow);
     layout->addWidget(brain);
     layout->addStretch(1);
@@ -102,10 +116,15 @@ void TContentFilterPage::Refresh()
         const QSignalBlocker block(FLimit);
         FLimit->setValue(options.BayesLimit);
     }
+    {
+        const QSignalBlocker block(FScoring);
+        FScoring->setCurrentIndex(options.Scoring);
+    }
     const QSignalBlocker block(FAutolearn);
     FAutolearn->setChecked(options.Autolearn);
     FAutolearn->setEnabled(options.AIFilter);
     FLimit->setEnabled(options.AIFilter);
+    FScoring->setEnabled(options.AIFilter);
     ShowLimit();
     ShowKnowledge(FCore.ContentFilter.KnowledgeText());
 }

@@ -4,13 +4,14 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QSlider;
 class QSpinBox;
 class TPravonCore;
 
 // Sub-page "Intelligenter Inhaltsfilter": the threshold, automatic learning, what the filter knows, the four
-// "Brain" factors (passed to the filter at once) and "Inhaltsfilter zurücksetzen".
+// "Brain" factors (passed to the filter at once), the scoring and "Inhaltsfilter zurücksetzen".
 class TContentFilterPage : public QWidget
 {
     Q_OBJECT
@@ -37,4 +38,5 @@ private:
     QSpinBox* FNoBad;
     QSpinBox* FNoGood;
     QSpinBox* FNoGoodNoBad;
+    QComboBox* FScoring;
 };

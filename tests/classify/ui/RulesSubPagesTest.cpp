@@ -7,10 +7,12 @@
 #include "classify/ui/FriendFoePage.h"
 #include "classify/ui/LevelPage.h"
 #include "core/PravonCore.h"
+#include "storage/IniFile.h"
 #include "ui/WindowFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -269,4 +271,66 @@ TEST(ContentFilterPage, ThresholdAndFactorsApplyAtOnceAndResetAsks)
     // The mail page's label follows.
     EXPECT_EQ(f.Window().Page(TPageId::Mails)->findChild<QLabel*>(QStringLiteral("lblKI"))->text(),
               QStringLiteral("Die K.I. kennt 0 Begriffe"));
+}
+
+TEST(ContentFilterPage, ScoringSwitchRescoresTheGridAndLeavesTheTableFile)
+{
+    TWindowFixture f;
+    TPravonCore& core = f.Core();
+    core.Options.AIFilter = true;
+    f.Window().RefreshOptionPages();
+    f.Window().ShowPage(TPageId::RulesContentFilter);
+    auto* scoring = f.Find<QComboBox>(QStringLiteral("cbScoring"));
+    ASSERT_NE(scoring, nullptr);
+    EXPECT_EQ(scoring->accessibleName(), QStringLiteral("Bewertung"));
+    EXPECT_EQ(scoring->currentIndex(), 0);
+    EXPECT_EQ(scoring->itemText(1), QStringLiteral("Genauer (Fisher)"));
+
+    // A learned table on disk, and every message scored by the standard scoring.
+    TMailList& mails = core.AccountByNumber(1)->Mails;
+    for (int i = 0; i < 6; ++i)
+        core.ContentFilter.LearnMail(*mails.Items(i), i % 2 == 0);
+    const QString afi = core.Dirs.DataDir + QStringLiteral("Pravon.afi");
+    ASSERT_TRUE(core.ContentFilter.Tokenizer().SaveToFile(afi));
+    const QByteArray table = [&afi] {
+        QFile file(afi);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    core.Classifier().ClassifyAll(Stage::Content);
+    ASSERT_TRUE(f.WaitFor([&core] { return !core.FChecking && !core.FBusy; }));
+    const auto scores = [&mails] {
+        QList<int> points;
+        for (int i = 0; i < mails.Count(); ++i)
+            points << mails.Items(i)->BayesPoints();
+        return points;
+    };
+    const QList<int> standard = scores();
+
+    scoring->setCurrentIndex(1);
+    EXPECT_EQ(core.Options.Scoring, 1);
+    EXPECT_EQ(core.ContentFilter.Scoring(), TContentFilter::ScoringFisher);
+    ASSERT_TRUE(f.WaitFor([&core] { return !core.FChecking && !core.FBusy; }));
+    const QList<int> fisher = scores();
+    EXPECT_NE(fisher, standard);
+    for (int i = 0; i < mails.Count(); ++i)
+        EXPECT_EQ(fisher[i], core.ContentFilter.FisherProbability(core.ContentFilter.BuildFilterText(*mails.Items(i))))
+            << i;
+    QFile file(afi);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), table);
+
+    // The setting goes into Pravon.ini with the others and comes back from it.
+    f.Window().ShowPage(TPageId::SettingsProgram);
+    f.Find<QPushButton>(QStringLiteral("btnSaveSettings"))->click();
+    TIniFile ini(core.Dirs.DataDir + QStringLiteral("Pravon.ini"));
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Brain"), QStringLiteral("Scoring")), QStringLiteral("1"));
+    core.Options.Scoring = 0;
+    f.Window().RefreshOptionPages();
+    EXPECT_EQ(scoring->currentIndex(), 0);
+    // "Abbruch" reloads the file; the filter and the grid follow.
+    f.Find<QPushButton>(QStringLiteral("btnCancelSettings"))->click();
+    EXPECT_EQ(core.Options.Scoring, 1);
+    EXPECT_EQ(scoring->currentIndex(), 1);
+    EXPECT_EQ(core.ContentFilter.Scoring(), TContentFilter::ScoringFisher);
 }
