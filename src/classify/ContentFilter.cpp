@@ -8,7 +8,6 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 // Keeps the interface alive during long texts without paying for it on every token.
