@@ -278,6 +278,8 @@ TEST(ContentFilterPage, ScoringSwitchRescoresTheGridAndLeavesTheTableFile)
     TWindowFixture f;
     TPravonCore& core = f.Core();
     core.Options.AIFilter = true;
+    // Re-scoring learns spam by points again, which would move the scores compared below.
+    core.Options.Autolearn = false;
     f.Window().RefreshOptionPages();
     f.Window().ShowPage(TPageId::RulesContentFilter);
     auto* scoring = f.Find<QComboBox>(QStringLiteral("cbScoring"));
@@ -320,9 +322,9 @@ TEST(ContentFilterPage, ScoringSwitchRescoresTheGridAndLeavesTheTableFile)
     EXPECT_EQ(file.readAll(), table);
 
     // The setting goes into Pravon.ini with the others and comes back from it.
-    f.Window().ShowPage(TPageId::SettingsProgram);
+    f.Window().ShowPage(TPageId::SettingsGeneral);
     f.Find<QPushButton>(QStringLiteral("btnSaveSettings"))->click();
-    TIniFile ini(core.Dirs.DataDir + QStringLiteral("Pravon.ini"));
+    TIniFile ini(core.Dirs.SettingsFile());
     ASSERT_TRUE(ini.Load());
     EXPECT_EQ(ini.ReadString(QStringLiteral("Brain"), QStringLiteral("Scoring")), QStringLiteral("1"));
     core.Options.Scoring = 0;
