@@ -6,7 +6,7 @@
 PRAVON_PACKAGES=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libvulkan-dev qt6-qpa-plugins
-    libssl-dev openssl ca-certificates python3 libpcre2-dev libgmime-3.0-dev libzip-dev libcurl4-openssl-dev
+    libssl-dev openssl ca-certificates python3 libpcre2-dev libgmime-3.0-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev
     libc-ares-dev libespeak-ng-dev espeak-ng-data libasound2-dev libsndfile1-dev libx11-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev p7zip-full libarchive-tools
     dovecot-core dovecot-pop3d python3-aiosmtpd
