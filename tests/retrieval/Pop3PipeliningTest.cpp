@@ -84,7 +84,11 @@ TEST_F(Pop3Pipelining, CaptureKeepsItsWindowAndEndsAsWithoutPipelining)
             // Replies that were on their way when the server cut may be lost with the connection: the check
             // ends with the same error and keeps a part of what the plain run kept, each message once.
             EXPECT_EQ(outcome.result, -1);
-            EXPECT_EQ(outcome.status, expected.status);
+            // Closed or reset, as the commands still on their way meet the closed socket.
+            for (const QString& status : {outcome.status, expected.status})
+                EXPECT_TRUE(status == QStringLiteral("Fehler: : Die Verbindung wurde vom Server geschlossen.") ||
+                            status == QStringLiteral("Fehler: : Die Verbindung wurde vom Server getrennt."))
+                    << status.toStdString();
             EXPECT_EQ(outcome.errorMark, 1);
             EXPECT_FALSE(outcome.mails.isEmpty());
             EXPECT_EQ(outcome.mails, expected.mails.mid(0, outcome.mails.size()));

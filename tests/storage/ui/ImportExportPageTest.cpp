@@ -95,7 +95,7 @@ TEST(ImportExportPage, ExportsTheRulesAndRestoresThemWithARestart)
     EXPECT_EQ(restarts, 1);
 }
 
-TEST(ImportExportPage, PortableButtonsOnlyAsk)
+TEST(ImportExportPage, PortableButtonsAskForTheTargetFirst)
 {
     TWindowOptions options;
     options.WaitForRows = false;
@@ -103,6 +103,12 @@ TEST(ImportExportPage, PortableButtonsOnlyAsk)
     auto* page = qobject_cast<TImportExportPage*>(f.Window().Page(TPageId::ImportExport));
     ASSERT_NE(page, nullptr);
     QSignalSpy spy(page, &TImportExportPage::createPortableRequested);
+    // The copy starts with the folder question; cancelled here, nothing else follows.
+    QStringList asked;
+    page->chooseFolder = [&asked](const QString& title) {
+        asked.append(title);
+        return QString();
+    };
     auto* encrypted = f.Find<QPushButton>(QStringLiteral("btnCreateUSBEncrypted"));
     auto* plain = f.Find<QPushButton>(QStringLiteral("btnCreateUSB"));
     ASSERT_NE(encrypted, nullptr);
@@ -114,6 +120,8 @@ TEST(ImportExportPage, PortableButtonsOnlyAsk)
     ASSERT_EQ(spy.count(), 2);
     EXPECT_TRUE(spy.at(0).at(0).toBool());
     EXPECT_FALSE(spy.at(1).at(0).toBool());
+    EXPECT_EQ(asked, QStringList({QStringLiteral("Zielverzeichnis wählen"), QStringLiteral("Zielverzeichnis wählen")}));
+    EXPECT_TRUE(f.dialogs.empty());
 }
 
 } // namespace
