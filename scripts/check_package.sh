@@ -10,12 +10,14 @@ info=$(dpkg-deb --info "$deb")
 contents=$(dpkg-deb --contents "$deb")
 grep -q '^ Package: pravon$' <<<"$info" || fail "the package is not named pravon"
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
-for dep in qt6-qpa-plugins xdg-utils ca-certificates espeak-ng-data hicolor-icon-theme libqt6widgets6 libssl3; do
+for dep in qt6-qpa-plugins xdg-utils ca-certificates espeak-ng-data hicolor-icon-theme libqt6widgets6 libssl3 \
+    libcurl4 libespeak-ng1 libasound2 libsndfile1; do
     grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 
 expected=(
     ./usr/lib/pravon/Pravon
+    ./usr/lib/pravon/libpravon-window.so
     ./usr/lib/pravon/BaseRules.rul
     ./usr/lib/pravon/help/index.html
     ./usr/share/applications/de.halvenstor.Pravon.desktop
@@ -40,6 +42,9 @@ if readelf -S "$tmp/usr/lib/pravon/Pravon" | grep -q '\.symtab'; then
     fail "the program is not stripped"
 fi
 "$tmp/usr/lib/pravon/Pravon" --version | grep -q '^Pravon ' || fail "the packaged program does not start"
+# Without a display the window module is opened (every symbol bound) before the display is looked for.
+started=$(env -u DISPLAY -u WAYLAND_DISPLAY "$tmp/usr/lib/pravon/Pravon" 2>&1 || true)
+grep -q 'keinen Bildschirm' <<<"$started" || fail "the packaged program cannot open its window module: $started"
 desktop-file-validate "$tmp/usr/share/applications/de.halvenstor.Pravon.desktop"
 appstreamcli validate --no-net "$tmp/usr/share/metainfo/de.halvenstor.Pravon.metainfo.xml"
 if command -v lintian >/dev/null; then

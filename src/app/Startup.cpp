@@ -241,7 +241,9 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
     core.FFirstStart = Lifecycle::TakeFirstStart(*core.FSettingsFile);
     core.FStartupComplete = true;
 
-    core.FPasswordGenerator->SetTimerEnabled(true);
+    // The generator's entropy timer runs with the window: a headless run is over in moments, and the
+    // generator gathers the kernel's entropy whenever it makes a password.
+    core.FPasswordGenerator->SetTimerEnabled(options.ArmTimers);
     if (options.LoadAccounts) {
         core.FAccountFile->LoadAccounts(-1, core.FAccounts);
         if (core.FAccountFile->FailureCode() != AccountFileFailure::None) {
@@ -277,4 +279,10 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
         ArmCheckTimers(core);
     }
     return TStartupResult::Ok;
+}
+
+void SetApplicationNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Halvenstor Pravon"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PRAVON_VERSION));
 }

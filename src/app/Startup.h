@@ -28,7 +28,8 @@ struct TStartupOptions
     // on message files need no account and skip this.
     bool LoadAccounts = true;
     // Arm the check timers and, with "Bei Programmstart E-Mails abrufen", the check 10 seconds after the
-    // start (the window's run); a headless command checks once by itself.
+    // start, and the password generator's entropy timer (the window's run); a headless command checks once
+    // by itself.
     bool ArmTimers = true;
     // How long after the start "Bei Programmstart E-Mails abrufen" checks.
     int StartCheckDelayMs = 10000;
@@ -63,4 +64,7 @@ TDirectories DirectoriesFor(const QString& dataDir, const QString& programDir, c
 // with the master password, rules, signatures and zones from the shipped defaults on the first start, and
 // the purge of old local copies. The lifecycle markers reach the disk only once the accounts are open, so a
 // run that ends at the master password leaves every file as it was.
+// The application's name and version for Qt (settings paths, --version of Qt's own options).
+void SetApplicationNames();
+
 TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TInstanceLock& lock);

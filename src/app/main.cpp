@@ -1,22 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ExitSaving.h"
-#include "core/PravonCore.h"
 #include "app/Startup.h"
-#include "app/StartupInstance.h"
 #include "app/headless/HeadlessArguments.h"
 #include "app/headless/HeadlessCommands.h"
 #include "app/headless/TerminalUiPort.h"
-#include "app/ui/DisplayCheck.h"
-#include "app/ui/DesktopSession.h"
-#include "app/ui/PravonApplication.h"
-#include "core/ui/ImageList.h"
-#include "platform/TerminationSignals.h"
+#include "app/ui/WindowMain.h"
+#include "platform/WindowModule.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QIcon>
+#include <climits>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <libgen.h>
+#include <string>
 
 namespace {
 
@@ -26,12 +22,6 @@ QStringList Arguments(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     return args;
-}
-
-void SetApplicationNames()
-{
-    QCoreApplication::setApplicationName(QStringLiteral("Halvenstor Pravon"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(PRAVON_VERSION));
 }
 
 // The headless mode needs no display: a core application only.
@@ -53,33 +43,25 @@ int RunHeadlessMode(int argc, char** argv, const QStringList& args)
     return RunHeadless(parsed);
 }
 
-int RunDesktop(int argc, char** argv, const QStringList& args)
+// The window lives in a module beside the program: loading the graphical libraries costs a one-message
+// classify from a mail filter several times its own work.
+int RunDesktop(int argc, char** argv)
 {
-    if (!DisplayAvailable(args)) {
-        TTerminalUiPort::PrintError(QStringLiteral(
-            "Pravon findet keinen Bildschirm für das Programmfenster (DISPLAY ist nicht gesetzt oder nicht "
-            "erreichbar).\nOhne Fenster arbeiten die Befehle check, classify, learn und accounts (\"Pravon "
-            "--help\" zeigt sie); scripts/run.sh prüft ohne Bildschirm das eingebaute Demo-Postfach."));
+    char program[PATH_MAX];
+    if (!realpath("/proc/self/exe", program)) {
+        TTerminalUiPort::PrintError(QStringLiteral("Pravon findet seine eigene Programmdatei nicht."));
         return ExitCode::Error;
     }
-    TPravonApplication app(argc, argv);
-    SetApplicationNames();
-    QApplication::setQuitOnLastWindowClosed(false);
-    // The launcher's file names the window on Wayland (app id) and in the task bar.
-    QGuiApplication::setDesktopFileName(QStringLiteral("de.halvenstor.Pravon"));
-    // The installed icon; a build started from its folder shows the tray's letter.
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("de.halvenstor.Pravon"), PravonImage(TImage::MailOpen)));
-
-    TDesktopOptions options;
-    options.Demo = args.contains(QStringLiteral("--demo"));
-    if (args.contains(TInstanceLock::WaitArgument()))
-        options.WaitForLockMs = TInstanceLock::kRestartWaitMs;
-    TDesktopSession session(options);
-    OnTerminationSignals([&session](int) { session.Quit(); });
-    const int started = session.Start();
-    if (started != TDesktopSession::kRunning)
-        return started;
-    return session.Exec();
+    const std::string module = std::string(dirname(program)) + "/" + kWindowModuleFile;
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto entry = handle ? reinterpret_cast<TPravonWindowMain>(dlsym(handle, PRAVON_WINDOW_ENTRY)) : nullptr;
+    if (!entry) {
+        TTerminalUiPort::PrintError(QStringLiteral("Pravon kann sein Programmfenster nicht laden (%1): %2\n"
+                                                   "Ohne Fenster arbeiten die Befehle, die \"Pravon --help\" zeigt.")
+                                        .arg(QString::fromLocal8Bit(module.c_str()), QString::fromLocal8Bit(dlerror())));
+        return ExitCode::Error;
+    }
+    return entry(argc, argv);
 }
 
 } // namespace
@@ -97,5 +79,5 @@ int main(int argc, char** argv)
     }
     if (HeadlessArguments::IsHeadless(args))
         return RunHeadlessMode(argc, argv, args);
-    return RunDesktop(argc, argv, args);
+    return RunDesktop(argc, argv);
 }

@@ -31,16 +31,17 @@ bool ParseCount(QByteArrayView text, int32_t* value)
 }
 
 // Nearly every token is plain ASCII; only the others need the UTF-8 / Windows-1252 decision.
-QString DecodeToken(const QByteArray& line)
+QString DecodeToken(QByteArrayView line)
 {
     for (const char c : line) {
         if (static_cast<unsigned char>(c) >= 0x80)
-            return TextCodec::DecodeFileLine(line);
+            return TextCodec::DecodeFileLine(line.toByteArray());
     }
     return QString::fromLatin1(line);
 }
 
-// Collects triples line by line; a triple with a bad line is skipped as a whole.
+// Collects triples line by line; a triple with a bad line is skipped as a whole. A line that lies whole in
+// the bytes fed is read where it lies: the table is read at every start, also of a one-message classify.
 class TTableReader
 {
 public:
@@ -51,11 +52,16 @@ public:
     {
         while (!bytes.isEmpty()) {
             const qsizetype lf = bytes.indexOf('\n');
-            const QByteArrayView part = lf < 0 ? bytes : bytes.first(lf);
-            Append(part);
-            if (lf < 0)
+            if (lf < 0) {
+                Append(bytes);
                 return;
-            EndLine();
+            }
+            if (FLine.isEmpty() && !FOverlong) {
+                EndLine(bytes.first(lf), false);
+            } else {
+                Append(bytes.first(lf));
+                EndLine(FLine, FOverlong);
+            }
             bytes = bytes.sliced(lf + 1);
         }
     }
@@ -63,7 +69,7 @@ public:
     void Finish()
     {
         if (!FLine.isEmpty() || FOverlong)
-            EndLine();
+            EndLine(FLine, FOverlong);
     }
 
 private:
@@ -73,36 +79,36 @@ private:
             return;
         if (FLine.size() + part.size() > kMaxLineBytes + 1) {
             FOverlong = true;
-            FLine.clear();
+            FLine.resize(0);
             return;
         }
         FLine.append(part);
     }
 
-    void EndLine()
+    void EndLine(QByteArrayView line, bool overlong)
     {
-        if (FLine.endsWith('\r'))
-            FLine.chop(1);
-        const bool ok = !FOverlong && FLine.size() <= kMaxLineBytes;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const bool ok = !overlong && line.size() <= kMaxLineBytes;
         switch (FField) {
         case 0:
             FValid = ok;
             if (ok) {
-                FToken = DecodeToken(FLine);
+                FToken = DecodeToken(line);
                 FValid = FToken.size() <= kMaxTokenUnits;
             }
             break;
         case 1:
-            FValid = FValid && ok && ParseCount(FLine, &FCounts.Good);
+            FValid = FValid && ok && ParseCount(line, &FCounts.Good);
             break;
         default:
-            FValid = FValid && ok && ParseCount(FLine, &FCounts.Bad);
+            FValid = FValid && ok && ParseCount(line, &FCounts.Bad);
             if (FValid)
                 FTable.Insert(FToken, FCounts);
             break;
         }
         FField = (FField + 1) % 3;
-        FLine.clear();
+        FLine.resize(0); // keeps its buffer for the next line cut by a chunk
         FOverlong = false;
     }
 

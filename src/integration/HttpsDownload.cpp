@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "integration/HttpsDownload.h"
 
+#include "platform/LazyCurl.h"
 #include "retrieval/TransportTls.h"
 
 #include <algorithm>
-#include <curl/curl.h>
 #include <mutex>
 
 namespace {
@@ -63,10 +63,14 @@ QString ErrorText(CURLcode code, const TTransfer& transfer)
 
 THttpsResponse HttpsGet(const THttpsRequest& request, const std::function<void()>& pump)
 {
+    THttpsResponse response;
+    if (!LazyCurl().Available()) {
+        response.Error = LazyCurl().MissingText();
+        return response;
+    }
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
-    THttpsResponse response;
     if (!request.Url.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) {
         response.Error = QStringLiteral("Nur HTTPS-Adressen werden geladen.");
         return response;

@@ -2,11 +2,11 @@
 #include "platform/SmtpDelivery.h"
 
 #include "platform/DnsResolver.h"
+#include "platform/LazyCurl.h"
 
 #include <QHostInfo>
 #include <algorithm>
 #include <cstring>
-#include <curl/curl.h>
 #include <mutex>
 
 namespace {
@@ -113,6 +113,8 @@ bool DeliverSmtp(const TSmtpMessage& message, const TSmtpOptions& options, const
     if (!IsPlainHostName(helo))
         helo = QStringLiteral("localhost");
 
+    if (!LazyCurl().Available())
+        return fail(LazyCurl().MissingText());
     InitCurl();
     TCurlTransfer transfer;
     if (!transfer.easy || !transfer.multi)

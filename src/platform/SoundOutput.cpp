@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SoundOutput.h"
 
+#include "platform/LazyLibrary.h"
+
 #include <QFile>
 #include <algorithm>
 #include <alsa/asoundlib.h>
@@ -13,6 +15,24 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+#define sf_close PRAVON_LAZY(LazySndfile, sf_close)
+#define sf_command PRAVON_LAZY(LazySndfile, sf_command)
+#define sf_open_fd PRAVON_LAZY(LazySndfile, sf_open_fd)
+#define sf_readf_short PRAVON_LAZY(LazySndfile, sf_readf_short)
+#define sf_strerror PRAVON_LAZY(LazySndfile, sf_strerror)
+#define snd_lib_error_set_handler PRAVON_LAZY(LazyAlsa, snd_lib_error_set_handler)
+#define snd_pcm_close PRAVON_LAZY(LazyAlsa, snd_pcm_close)
+#define snd_pcm_delay PRAVON_LAZY(LazyAlsa, snd_pcm_delay)
+#define snd_pcm_drop PRAVON_LAZY(LazyAlsa, snd_pcm_drop)
+#define snd_pcm_open PRAVON_LAZY(LazyAlsa, snd_pcm_open)
+#define snd_pcm_recover PRAVON_LAZY(LazyAlsa, snd_pcm_recover)
+#define snd_pcm_set_params PRAVON_LAZY(LazyAlsa, snd_pcm_set_params)
+#define snd_pcm_start PRAVON_LAZY(LazyAlsa, snd_pcm_start)
+#define snd_pcm_state PRAVON_LAZY(LazyAlsa, snd_pcm_state)
+#define snd_pcm_wait PRAVON_LAZY(LazyAlsa, snd_pcm_wait)
+#define snd_pcm_writei PRAVON_LAZY(LazyAlsa, snd_pcm_writei)
+#define snd_strerror PRAVON_LAZY(LazyAlsa, snd_strerror)
 
 namespace {
 
@@ -132,6 +152,10 @@ bool CheckFormat(int rate, int channels, QString* error)
 
 std::unique_ptr<TFileSource> OpenFile(const QString& path, int* rate, int* channels, QString* error)
 {
+    if (!LazySndfile().Available()) {
+        SetError(error, LazySndfile().MissingText());
+        return nullptr;
+    }
     const QByteArray native = QFile::encodeName(path);
     const int fd = open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -181,6 +205,10 @@ std::unique_ptr<TFileSource> OpenFile(const QString& path, int* rate, int* chann
 
 TPcm OpenDevice(const QString& device, int rate, int channels, QString* error)
 {
+    if (!LazyAlsa().Available()) {
+        SetError(error, LazyAlsa().MissingText());
+        return nullptr;
+    }
     static std::once_flag silenced;
     std::call_once(silenced, [] { snd_lib_error_set_handler(SilentAlsaErrors); });
 

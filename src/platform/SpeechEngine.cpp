@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SpeechEngine.h"
 
+#include "platform/LazyLibrary.h"
 #include "platform/SoundOutput.h"
 
 #include <QRegularExpression>
@@ -11,6 +12,13 @@
 #include <future>
 #include <mutex>
 #include <thread>
+
+#define espeak_Initialize PRAVON_LAZY(LazyEspeak, espeak_Initialize)
+#define espeak_ListVoices PRAVON_LAZY(LazyEspeak, espeak_ListVoices)
+#define espeak_SetSynthCallback PRAVON_LAZY(LazyEspeak, espeak_SetSynthCallback)
+#define espeak_SetVoiceByName PRAVON_LAZY(LazyEspeak, espeak_SetVoiceByName)
+#define espeak_Synth PRAVON_LAZY(LazyEspeak, espeak_Synth)
+#define espeak_Terminate PRAVON_LAZY(LazyEspeak, espeak_Terminate)
 
 namespace {
 
@@ -120,6 +128,10 @@ private:
 
     void Initialize()
     {
+        if (!LazyEspeak().Available()) {
+            FInitialized.set_value(0);
+            return;
+        }
         const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
         if (rate <= 0) {
             FInitialized.set_value(0);

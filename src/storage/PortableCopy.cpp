@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/PortableCopy.h"
 
+#include "platform/WindowModule.h"
 #include "storage/FixedKeys.h"
 
 #include <QDir>
@@ -123,6 +124,10 @@ public:
                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup |
                                            QFileDevice::ReadOther | QFileDevice::ExeOther);
         if (IsCancelled())
+            return false;
+        const QString module = QFileInfo(FJob.ProgramFile).absolutePath() + QLatin1Char('/') +
+                               QLatin1String(kWindowModuleFile);
+        if (!CopyOne(module, QLatin1String(kWindowModuleFile)))
             return false;
 
         const QString accounts = dirs.DataFile(QStringLiteral("Pravon.acc"));
