@@ -2,9 +2,13 @@
 // Explains content scores: for each message file, both scorings, what the standard scoring would give
 // with one of its rules changed, and the 15 tokens that decide it (learned counts, probabilities).
 //   explain_scores [--fisher] [--old-preview] DATA_DIR FILE...
+//   explain_scores --dump DATA_DIR FILE...
 // The tokens are those that decide the standard scoring (most significant first), with --fisher those that
 // decide the second one (farthest from 0.5 first). --old-preview builds the body preview as it was before
 // the mend: from raw line h - 1 (h = unfolded header lines) to line 61, header text included.
+// --dump prints, for offline trials of the scoring, the table's totals ("totals GOOD BAD") and for each message
+// a line "= FILE" followed by one line "TOKEN<tab>OCCURRENCES<tab>GOOD<tab>BAD" per distinct token, as the real
+// preview and tokenizer produce them.
 // DATA_DIR holds the learned table "Pravon.afi" (for example the data folder of a bench_headless.sh run).
 #include "classify/ContentFilter.h"
 #include "core/TextCodec.h"
@@ -119,24 +123,50 @@ void Explain(TContentFilter& filter, const TMailInformation& mail, const QString
                     r.Good, r.Bad, r.Probability, r.Belief);
     }
 }
+void Dump(TContentFilter& filter, const TMailInformation& mail, const QString& file)
+{
+    TZNTokenizer& tokenizer = filter.Tokenizer();
+    tokenizer.Tokenize(filter.BuildFilterText(mail));
+    std::printf("= %s\n", qPrintable(QFileInfo(file).fileName()));
+    for (const QString& token : tokenizer.CurrentTokens()) {
+        const TTokenCounts* counts = tokenizer.LearnedCounts(token);
+        std::printf("%s\t%d\t%d\t%d\n", token.toUtf8().constData(), tokenizer.CurrentCount(token),
+                    counts ? counts->Good : 0, counts ? counts->Bad : 0);
+    }
+}
+
+void DumpTotals(const TZNTokenizer& tokenizer)
+{
+    long long good = 0, bad = 0;
+    for (const QString& token : tokenizer.WordsLearned()) {
+        const TTokenCounts* counts = tokenizer.LearnedCounts(token);
+        good += counts->Good;
+        bad += counts->Bad;
+    }
+    std::printf("totals %lld %lld\n", good, bad);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    bool byBelief = false, oldPreview = false;
+    bool byBelief = false, oldPreview = false, dump = false;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         byBelief = byBelief || args.first() == QLatin1String("--fisher");
         oldPreview = oldPreview || args.first() == QLatin1String("--old-preview");
+        dump = dump || args.first() == QLatin1String("--dump");
         args.removeFirst();
     }
     if (args.size() < 2) {
-        std::fprintf(stderr, "explain_scores [--fisher] [--old-preview] DATA_DIR FILE...\n");
+        std::fprintf(stderr, "explain_scores [--fisher] [--old-preview] DATA_DIR FILE...\n"
+                             "explain_scores --dump DATA_DIR FILE...\n");
         return 2;
     }
     TContentFilter filter;
     filter.LoadAtStart(args.first());
+    if (dump)
+        DumpTotals(filter.Tokenizer());
     MessageFiles::ReadMessages(
         args.mid(1),
         [&](TFileMessage&& message) {
@@ -153,7 +183,10 @@ int main(int argc, char** argv)
                         break;
                 }
             }
-            Explain(filter, mail, message.File, byBelief);
+            if (dump)
+                Dump(filter, mail, message.File);
+            else
+                Explain(filter, mail, message.File, byBelief);
             return true;
         },
         [](const QString& error) { std::fprintf(stderr, "%s\n", qPrintable(error)); });

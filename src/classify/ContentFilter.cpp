@@ -54,12 +54,18 @@ void ToUtf8(QStringView text, std::string& out)
 }
 
 // The second scoring. Robinson's degree of belief f(w) = (s*x + n*p(w)) / (s + n) pulls a token seen n times
-// towards x: with s = 1 a token seen once in spam only gets 0.75, not certainty, and an unknown token gets
-// x = 0.5 and says nothing. Tokens within 0.1 of 0.5 are mere noise and stay out of the combination, where
-// they would only dilute the few telling ones.
+// towards x: with s = 1 a token seen once in one class only gets 0.775 or 0.275, not certainty, and an
+// unknown token gets x and says nothing. x sits a little above 0.5 because rare tokens lean to unwanted mail
+// far more often than to wanted mail. Tokens within 0.1 of 0.5 are mere noise and stay out of the
+// combination, where they would only dilute the few telling ones. The table counts occurrences, and the
+// classes differ in size; dividing each count by its class total raised to 0.7 rather than 1 evens out most
+// of that difference without making every token that both classes use look unwanted. x and the exponent
+// were chosen on the learned half of a test corpus alone (two folds of it), for no false alarm with a
+// margin below the default limit and the fewest misses.
 constexpr double kBeliefStrength = 1.0;   // s
-constexpr double kUnknownBelief = 0.5;    // x
+constexpr double kUnknownBelief = 0.55;   // x
 constexpr double kMinimumDeviation = 0.1; // |f(w) - 0.5| below this is ignored
+constexpr double kClassSizeExponent = 0.7;
 
 // The probability that a chi-square variable with 2 * halfDegrees degrees of freedom reaches chi2 or more.
 // For even degrees it is the finite sum e^-m * sum(m^i / i!, i < halfDegrees) with m = chi2 / 2; the terms
@@ -231,13 +237,18 @@ double TContentFilter::Belief(int32_t good, int32_t bad)
     const double n = double(good) + double(bad);
     if (n <= 0.0)
         return kUnknownBelief;
-    // p(w) compares the token's share of each class, so that learning more wanted than unwanted mail
-    // does not make every token look wanted.
-    const double badShare = FBadTotal > 0 ? bad / double(FBadTotal) : 0.0;
-    const double goodShare = FGoodTotal > 0 ? good / double(FGoodTotal) : 0.0;
-    if (badShare + goodShare <= 0.0)
+    // p(w) compares the token's counts, each weighed against the size of its class (see above).
+    if (FWeighedGoodTotal != FGoodTotal || FWeighedBadTotal != FBadTotal) {
+        FWeighedGoodTotal = FGoodTotal;
+        FWeighedBadTotal = FBadTotal;
+        FGoodWeight = FGoodTotal > 0 ? std::pow(double(FGoodTotal), -kClassSizeExponent) : 0.0;
+        FBadWeight = FBadTotal > 0 ? std::pow(double(FBadTotal), -kClassSizeExponent) : 0.0;
+    }
+    const double badPart = bad * FBadWeight;
+    const double goodPart = good * FGoodWeight;
+    if (badPart + goodPart <= 0.0)
         return kUnknownBelief;
-    const double p = badShare / (badShare + goodShare);
+    const double p = badPart / (badPart + goodPart);
     return (kBeliefStrength * kUnknownBelief + n * p) / (kBeliefStrength + n);
 }
 

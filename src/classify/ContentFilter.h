@@ -91,4 +91,9 @@ private:
     bool FInside = false; // a tokenizer call of ours runs (the token event pumps events)
     int64_t FGoodTotal = 0;
     int64_t FBadTotal = 0;
+    // The class weights of the second scoring, for the totals they were computed from.
+    int64_t FWeighedGoodTotal = -1;
+    int64_t FWeighedBadTotal = -1;
+    double FGoodWeight = 0.0;
+    double FBadWeight = 0.0;
 };

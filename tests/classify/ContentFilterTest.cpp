@@ -178,16 +178,18 @@ QByteArray Table(std::initializer_list<std::tuple<const char*, int, int>> rows)
 
 // The rows' values were computed outside the program with Python 3 (math only), for the table in use:
 //   q(x, k) = exp(-x/2) * sum((x/2)**i / factorial(i) for i in range(k))   # chi-square tail, 2k degrees
-//   p = (b/B) / (b/B + g/G); f = (0.5 + n*p) / (1 + n), n = g + b; G, B the table's totals
+//   p = (b / B**0.7) / (b / B**0.7 + g / G**0.7); f = (0.55 + n*p) / (1 + n), n = g + b; G, B the table's
+//   totals; f = 0.55 for a token not in the table
 //   fs = [f for each distinct token of the text if abs(f - 0.5) >= 0.1]
 //   S = 1 - q(-2*sum(log(1-f)), len(fs)); H = 1 - q(-2*sum(log(f)), len(fs)); 100 * (1 + S - H) / 2
+// No row lies within 0.1 of a rounding tie.
 TEST(ContentFilter, FisherScoringOnAHandMadeTable)
 {
     TTempDir dir;
-    // Both classes hold 36 occurrences, so p is the plain share of bad counts.
+    // Both classes hold 34 occurrences, so p is the plain share of bad counts.
     dir.Write(QStringLiteral("Pravon.afi"),
-              Table({{"casino", 0, 9}, {"meeting", 9, 0}, {"wetter", 3, 3}, {"leicht", 2, 3},
-                                 {"rabatt", 0, 1}, {"kollege", 1, 0}, {"gewinn", 1, 20}, {"abend", 20, 0}}));
+              Table({{"casino", 0, 7}, {"meeting", 7, 0}, {"wetter", 3, 3}, {"leicht", 2, 3},
+                                 {"rabatt", 0, 3}, {"kollege", 2, 0}, {"gewinn", 1, 18}, {"abend", 19, 0}}));
     TContentFilter filter;
     filter.SetScoring(TContentFilter::ScoringFisher);
     ASSERT_TRUE(filter.LoadAtStart(dir.Path()));
@@ -198,34 +200,38 @@ TEST(ContentFilter, FisherScoringOnAHandMadeTable)
     } rows[] = {
         {"", 50},                        // no tokens
         {"kurz wort", 50},               // only tokens below five characters
-        {"unbekannt wetter leicht", 50}, // unknown 0.5, tied 0.5, 0.583: all within 0.1 of 0.5
-        {"casino", 95},                  // f = 9.5/10: one strong spam token
-        {"meeting", 5},                  // one strong ham token
-        {"casino casino casino", 95},    // a repeated token counts once
-        {"casino meeting", 50},          // 49.99999999999999: a tie
-        {"rabatt kollege", 50},          // 0.75 against 0.25
-        {"rabatt", 75},                  // seen once: (0.5 + 1) / 2
-        {"casino rabatt wetter", 94},    // 94.337: the tied token is left out
-        {"casino kollege", 71},          // 70.915
-        {"gewinn meeting kollege", 38},  // 38.063
-        {"casino rabatt gewinn", 98},    // 98.169
+        {"unbekannt wetter leicht", 50}, // unknown 0.55, tied 0.507, 0.592: all within 0.1 of 0.5
+        {"casino", 94},                  // 94.375: one strong spam token, f = 7.55 / 8
+        {"meeting", 7},                  // 6.875: one strong ham token
+        {"casino casino casino", 94},    // a repeated token counts once
+        {"casino meeting", 52},          // 51.774: opposite counts, x above 0.5 tips it slightly
+        {"rabatt kollege", 57},          // 57.347: 0.8875 against 0.183
+        {"rabatt", 89},                  // 88.75: seen 3 times, (0.55 + 3) / 4
+        {"kollege", 18},                 // 18.333
+        {"casino rabatt wetter", 97},    // 97.383: the tied token is left out
+        {"casino kollege", 64},          // 64.456
+        {"gewinn meeting kollege", 37},  // 36.648
+        {"casino rabatt gewinn", 99},    // 99.012
     };
     for (const auto& row : rows) {
         EXPECT_EQ(filter.FisherProbability(QString::fromLatin1(row.text)), row.score) << row.text;
         EXPECT_EQ(filter.Judge(Mail(QString::fromLatin1(row.text), QString())), row.score) << row.text;
     }
 
-    // Three times as much wanted as unwanted mail learned: shares, not raw counts, decide.
-    dir.Write(QStringLiteral("Pravon.afi"), Table({{"casino", 0, 2}, {"meeting", 6, 0}, {"wetter", 3, 1}}));
+    // Six times as much wanted as unwanted mail learned (18 against 3 occurrences). "wetter" (3 good, 1 bad)
+    // would be 64 with the plain shares and 31 with the raw counts; the class sizes raised to 0.7 give
+    // p = 0.539, f = 0.541, inside the deviation cut.
+    dir.Write(QStringLiteral("Pravon.afi"),
+              Table({{"casino", 0, 2}, {"meeting", 6, 0}, {"wetter", 3, 1}, {"abend", 9, 0}}));
     ASSERT_TRUE(filter.LoadAtStart(dir.Path()));
-    EXPECT_EQ(filter.FisherProbability(QStringLiteral("wetter")), 50);         // 3/9 against 1/3: even
-    EXPECT_EQ(filter.FisherProbability(QStringLiteral("casino")), 83);         // 83.333
-    EXPECT_EQ(filter.FisherProbability(QStringLiteral("meeting casino")), 39); // 39.197
-    // Learning keeps the totals up to date: six unwanted occurrences of another token even the classes
-    // out, and "wetter" now leans to wanted mail: p = 1/4, f = 0.3.
-    for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(filter.FisherProbability(QStringLiteral("wetter")), 50);
+    EXPECT_EQ(filter.FisherProbability(QStringLiteral("casino")), 85);         // 85.000: only bad counts
+    EXPECT_EQ(filter.FisherProbability(QStringLiteral("meeting casino")), 42); // 41.790
+    // Learning keeps the totals up to date: twelve unwanted occurrences of another token (15 against 18)
+    // and "wetter" now leans to wanted mail: 32.975.
+    for (int i = 0; i < 12; ++i)
         filter.LearnMail(Mail(QStringLiteral("anderes"), QString()), false);
-    EXPECT_EQ(filter.FisherProbability(QStringLiteral("wetter")), 30);
+    EXPECT_EQ(filter.FisherProbability(QStringLiteral("wetter")), 33);
 }
 
 namespace {
