@@ -55,13 +55,13 @@ void ToUtf8(QStringView text, std::string& out)
 
 // The second scoring. Robinson's degree of belief f(w) = (s*x + n*p(w)) / (s + n) pulls a token seen n times
 // towards x: with s = 1 a token seen once in one class only gets 0.775 or 0.275, not certainty, and an
-// unknown token gets x and says nothing. x sits a little above 0.5 because rare tokens lean to unwanted mail
-// far more often than to wanted mail. Tokens within 0.1 of 0.5 are mere noise and stay out of the
-// combination, where they would only dilute the few telling ones. The table counts occurrences, and the
-// classes differ in size; dividing each count by its class total raised to 0.7 rather than 1 evens out most
-// of that difference without making every token that both classes use look unwanted. x and the exponent
-// were chosen on the learned half of a test corpus alone (two folds of it), for no false alarm with a
-// margin below the default limit and the fewest misses.
+// unknown token gets x and says nothing. x a little above 0.5 makes a rarely seen token slightly weaker
+// evidence for wanted mail and slightly stronger for unwanted. Tokens within 0.1 of 0.5 are mere noise and
+// stay out of the combination, where they would only dilute the few telling ones. The table counts
+// occurrences and the classes differ in size: counts divided by the class totals themselves make every token
+// that both classes use (MIME and HTML words) look unwanted, raw counts make it look wanted; the totals
+// raised to 0.7 lie between. x and the exponent were chosen on the learned half of a test corpus alone (two
+// folds of it): no false alarm with a margin below the default limit, then the fewest misses.
 constexpr double kBeliefStrength = 1.0;   // s
 constexpr double kUnknownBelief = 0.55;   // x
 constexpr double kMinimumDeviation = 0.1; // |f(w) - 0.5| below this is ignored
