@@ -6,9 +6,9 @@
 // The tokens are those that decide the standard scoring (most significant first), with --fisher those that
 // decide the second one (farthest from 0.5 first). --old-preview builds the body preview as it was before
 // the mend: from raw line h - 1 (h = unfolded header lines) to line 61, header text included.
-// --dump prints, for offline trials of the scoring, the table's totals ("totals GOOD BAD") and for each message
-// a line "= FILE" followed by one line "TOKEN<tab>OCCURRENCES<tab>GOOD<tab>BAD" per distinct token, as the real
-// preview and tokenizer produce them.
+// --dump prints, for offline trials of the scoring, the table's totals ("totals GOOD BAD") and for each
+// message a line "= FILE" followed by one line "TOKEN<tab>OCCURRENCES<tab>GOOD<tab>BAD" per distinct token,
+// as the real preview and tokenizer produce them.
 // DATA_DIR holds the learned table "Pravon.afi" (for example the data folder of a bench_headless.sh run).
 #include "classify/ContentFilter.h"
 #include "core/TextCodec.h"
