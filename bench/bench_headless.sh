@@ -13,6 +13,7 @@
 # learning on, as during a check. Both scorings ("[Brain]" "Scoring" 0 and 1) classify from a copy of the
 # same learned folder. Prints messages per second and, for each scoring, the false positives and negatives
 # at the default limit 90 and at the lowest limit with no more false positives than bogofilter.
+# Then the peak memory of the classify runs and the CPU of one-message runs (bench/one_message.sh).
 # PRAVON_BENCH_KEEP=DIR keeps the data folders and verdicts there (for bench/explain_scores).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -78,7 +79,8 @@ else:
 open(path, "w", encoding="utf-8", newline="").write(text)
 PY
     start=$(now)
-    "$pravon" classify --json --data-dir "$work/data$scoring" "${test_files[@]}" >"$work/pravon$scoring.json"
+    /usr/bin/time -o "$work/rss$scoring" -f %M \
+        "$pravon" classify --json --data-dir "$work/data$scoring" "${test_files[@]}" >"$work/pravon$scoring.json"
     end=$(now)
     seconds+=("$(python3 -c "print($end - $start)")")
 done
@@ -87,7 +89,8 @@ bogofilter -d "$work/bogo" -s -B "${train_spam[@]}"
 bogofilter -d "$work/bogo" -n -B "${train_ham[@]}"
 t3=$(now)
 # Its exit status is the verdict of the last message, not an error.
-bogofilter -d "$work/bogo" -t -B "${test_files[@]}" >"$work/bogo.out" || [ -s "$work/bogo.out" ]
+/usr/bin/time -o "$work/rss_bogo" -f %M \
+    bogofilter -d "$work/bogo" -t -B "${test_files[@]}" >"$work/bogo.out" || [ -s "$work/bogo.out" ]
 t4=$(now)
 printf '%s\n' "${test_files[@]}" >"$work/test.lst"
 if [ -n "${PRAVON_BENCH_KEEP:-}" ]; then
@@ -147,3 +150,9 @@ print(f"{'bogofilter (own verdict)':32} {train / b_learn:12.0f} {tested / b_clas
 print(f"\nthroughput ratio Pravon/bogofilter: learn {b_learn / p_learn:.2f}, classify scoring 0 "
       f"{b_classify / c0:.2f}, scoring 1 {b_classify / c1:.2f}; classify scoring 1/scoring 0 {c0 / c1:.2f}")
 PY
+# Peak memory of the classify runs over the whole test half (time's last line: it notes a non-zero status
+# before it).
+echo "peak RSS of classify: Pravon scoring 0 $(($(tail -1 "$work/rss0") / 1024)) MiB, scoring 1" \
+    "$(($(tail -1 "$work/rss1") / 1024)) MiB; bogofilter $(($(tail -1 "$work/rss_bogo") / 1024)) MiB"
+# What a mail filter pays per message: whole runs on one message, each program on its learned data.
+bench/one_message.sh "$pravon" "$work/data" "$work/bogo" "${test_files[0]}"

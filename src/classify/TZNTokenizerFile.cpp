@@ -30,14 +30,20 @@ bool ParseCount(QByteArrayView text, int32_t* value)
     return true;
 }
 
-// Nearly every token is plain ASCII; only the others need the UTF-8 / Windows-1252 decision.
-QString DecodeToken(QByteArrayView line)
+// Nearly every token is plain ASCII, widened into the buffer of the previous token; only the others need
+// the UTF-8 / Windows-1252 decision.
+void DecodeToken(QByteArrayView line, QString* token)
 {
     for (const char c : line) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return TextCodec::DecodeFileLine(line.toByteArray());
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            *token = TextCodec::DecodeFileLine(line.toByteArray());
+            return;
+        }
     }
-    return QString::fromLatin1(line);
+    token->resize(line.size());
+    QChar* out = token->data();
+    for (const char c : line)
+        *out++ = QLatin1Char(c);
 }
 
 // Collects triples line by line; a triple with a bad line is skipped as a whole. A line that lies whole in
@@ -94,7 +100,7 @@ private:
         case 0:
             FValid = ok;
             if (ok) {
-                FToken = DecodeToken(line);
+                DecodeToken(line, &FToken);
                 FValid = FToken.size() <= kMaxTokenUnits;
             }
             break;
@@ -108,7 +114,8 @@ private:
             break;
         }
         FField = (FField + 1) % 3;
-        FLine.resize(0); // keeps its buffer for the next line cut by a chunk
+        if (!FLine.isEmpty())
+            FLine.resize(0); // keeps its buffer for the next line cut by a chunk
         FOverlong = false;
     }
 

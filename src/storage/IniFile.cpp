@@ -27,6 +27,16 @@ bool SameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+// The key of a line, as SplitLine finds it, without copying: every start reads some hundred keys.
+QStringView LineKey(QStringView line)
+{
+    const QStringView trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(u';'))
+        return {};
+    const qsizetype eq = trimmed.indexOf(u'=');
+    return eq < 0 ? QStringView() : trimmed.left(eq).trimmed();
+}
 } // namespace
 
 bool TIniFile::Load(QString* error)
@@ -153,8 +163,8 @@ bool TIniFile::SplitLine(const QString& line, QString* key, QString* value)
 qsizetype TIniFile::FindKeyLine(const Section& section, const QString& key)
 {
     for (qsizetype i = 0; i < section.lines.size(); ++i) {
-        QString lineKey;
-        if (SplitLine(section.lines.at(i), &lineKey, nullptr) && SameName(lineKey, key))
+        const QStringView lineKey = LineKey(section.lines.at(i));
+        if (!lineKey.isNull() && lineKey.compare(key, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;

@@ -95,6 +95,41 @@ TEST(TableFile, MalformedFilesKeepEveryCompleteValidTriple)
     }
 }
 
+TEST(TableFile, LinesCutByTheFilesReadChunksAreReadWhole)
+{
+    // The file is read in chunks of 1 MiB: whole padding triples put the cut `cut` bytes into the tail.
+    constexpr qsizetype kChunk = 1 << 20;
+    const struct
+    {
+        const char* name;
+        qsizetype cut;
+        QByteArray tail;
+        QStringList expected;
+    } rows[] = {
+        {"a token cut after three letters", 3, "straddle\r\n3\r\n4\r\nafter\r\n1\r\n2\r\n",
+         {QStringLiteral("straddle"), QStringLiteral("after")}},
+        {"an over-long line cut in its middle", 3000,
+         QByteArray(6000, 'x') + "\r\n1\r\n1\r\nafter\r\n1\r\n2\r\n", {QStringLiteral("after")}},
+        {"a line cut between CR and LF", 3, "cr\r\n5\r\n6\r\nafter\r\n1\r\n2\r\n",
+         {QStringLiteral("cr"), QStringLiteral("after")}},
+    };
+    TTempDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray content;
+        for (int i = 0; content.size() < kChunk - row.cut - 40; ++i)
+            content += "pad" + QByteArray::number(i) + "\r\n1\r\n1\r\n";
+        content += QByteArray(kChunk - row.cut - content.size() - 8, 'p') + "\r\n1\r\n1\r\n";
+        ASSERT_EQ(content.size(), kChunk - row.cut);
+        TZNTokenizer t;
+        ASSERT_TRUE(t.LoadFromFile(dir.Write(QStringLiteral("t.afi"), content + row.tail)));
+        for (const QString& word : row.expected)
+            EXPECT_NE(t.LearnedCounts(word), nullptr) << word.toStdString();
+        ASSERT_NE(t.LearnedCounts(u"after"), nullptr);
+        EXPECT_EQ(t.LearnedCounts(u"after")->Bad, 2);
+    }
+}
+
 TEST(TableFile, DuplicateTokensReplaceEarlierCountsAndCountOnce)
 {
     TZNTokenizer t;
