@@ -43,7 +43,7 @@ if readelf -S "$tmp/usr/lib/pravon/Pravon" | grep -q '\.symtab'; then
 fi
 "$tmp/usr/lib/pravon/Pravon" --version | grep -q '^Pravon ' || fail "the packaged program does not start"
 # Without a display the window module is opened (every symbol bound) before the display is looked for.
-started=$(env -u DISPLAY -u WAYLAND_DISPLAY "$tmp/usr/lib/pravon/Pravon" 2>&1 || true)
+started=$(timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tmp/usr/lib/pravon/Pravon" 2>&1 || true)
 grep -q 'keinen Bildschirm' <<<"$started" || fail "the packaged program cannot open its window module: $started"
 desktop-file-validate "$tmp/usr/share/applications/de.halvenstor.Pravon.desktop"
 appstreamcli validate --no-net "$tmp/usr/share/metainfo/de.halvenstor.Pravon.metainfo.xml"
