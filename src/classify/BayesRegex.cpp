@@ -10,13 +10,14 @@ constexpr uint32_t kMatchLimit = 1000000;
 constexpr uint32_t kDepthLimit = 10000;
 } // namespace
 
-TBayesRegex::TBayesRegex(const char* pattern)
+TBayesRegex::TBayesRegex(const char* pattern, bool anchored)
 {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     pcre2_code* code =
         pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
-                      PCRE2_CASELESS | PCRE2_DOTALL | PCRE2_UTF, &errorCode, &errorOffset, nullptr);
+                      PCRE2_CASELESS | PCRE2_DOTALL | PCRE2_UTF | (anchored ? PCRE2_ANCHORED : 0u),
+                      &errorCode, &errorOffset, nullptr);
     if (!code)
         return;
     pcre2_jit_compile(code, PCRE2_JIT_COMPLETE); // falls back to the interpreter when JIT is unavailable

@@ -11,7 +11,8 @@
 class TBayesRegex
 {
 public:
-    explicit TBayesRegex(const char* pattern);
+    // anchored: a match must start at the offset given to Search.
+    explicit TBayesRegex(const char* pattern, bool anchored = false);
     ~TBayesRegex();
     TBayesRegex(const TBayesRegex&) = delete;
     TBayesRegex& operator=(const TBayesRegex&) = delete;

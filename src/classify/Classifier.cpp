@@ -65,12 +65,18 @@ void TClassifier::Announce(TMailInformation& mail, const QString& accountName, i
     FCore.EnqueueEvent(event);
 }
 
-bool TClassifier::SignatureContains(const QString& text, const QString& pattern) const
+const TSignatureList::Entry* TClassifier::FindSignature(const QString& raw, std::optional<TFoldedText>& folded,
+                                                       QChar kind) const
 {
     TRuleMatchOptions options;
     if (FCore.Dirs.IsPortable)
         options.PortableProgramDir = FCore.Dirs.ProgramDir;
-    return MatchRule(text, RuleCompare::Contains, pattern, options);
+    const auto contains = [&](const QString&, const QString& pattern) {
+        if (!folded)
+            folded.emplace(raw);
+        return MatchContainsRule(*folded, pattern, options);
+    };
+    return FSignatures.FindIn(raw, kind, contains);
 }
 
 void TClassifier::LearnAsSpamIfDue(TMailInformation& mail, const QString& accountName, bool externalSpam)
@@ -170,6 +176,7 @@ void TClassifier::ClassifyMail(int accountIndex, int mailIndex, int stages, bool
     }
 
     QString raw;
+    std::optional<TFoldedText> folded;
     bool externalSpam = false;
     if (stages & Stage::External) {
         QString listedBy;
@@ -180,10 +187,7 @@ void TClassifier::ClassifyMail(int accountIndex, int mailIndex, int stages, bool
         raw.remove(QLatin1Char('\n'));
         bool bySignature = false;
         if (listedBy.isEmpty() && options.BlacklistSignatur) {
-            const auto contains = [this](const QString& text, const QString& pattern) {
-                return SignatureContains(text, pattern);
-            };
-            if (FSignatures.FindIn(raw, QLatin1Char('S'), contains)) {
+            if (FindSignature(raw, folded, QLatin1Char('S'))) {
                 bySignature = true;
                 listedBy = QStringLiteral("Halvenstor Signaturdatei");
             }
@@ -242,10 +246,7 @@ void TClassifier::ClassifyMail(int accountIndex, int mailIndex, int stages, bool
                 break;
         }
         if (!attachmentHit) {
-            const auto contains = [this](const QString& text, const QString& pattern) {
-                return SignatureContains(text, pattern);
-            };
-            if (const TSignatureList::Entry* entry = FSignatures.FindIn(raw, QLatin1Char('V'), contains)) {
+            if (const TSignatureList::Entry* entry = FindSignature(raw, folded, QLatin1Char('V'))) {
                 mail.IsVirus = true;
                 mail.RuleList.append(QStringLiteral("Mail enthält verdächtigen Inhalt ") + entry->line);
                 return;

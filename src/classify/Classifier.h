@@ -3,11 +3,13 @@
 
 #include "classify/Blocklists.h"
 #include "classify/FriendFoeLists.h"
+#include "classify/RuleMatcher.h"
 #include "classify/Signatures.h"
 #include "platform/DnsResolver.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class TContentFilter;
 class TMailInformation;
@@ -69,7 +71,9 @@ private:
     void Announce(TMailInformation& mail, const QString& accountName, int stages, bool announce,
                   bool foeVariant);
     void LearnAsSpamIfDue(TMailInformation& mail, const QString& accountName, bool externalSpam);
-    bool SignatureContains(const QString& text, const QString& pattern) const;
+    // The first signature of the kind the mail's raw text holds; the text is folded once per mail.
+    const TSignatureList::Entry* FindSignature(const QString& raw, std::optional<TFoldedText>& folded,
+                                               QChar kind) const;
 
     TPravonCore& FCore;
     TContentFilter& FContent;

@@ -21,6 +21,29 @@ constexpr const char* kAddressPart = R"(([_a-z0-9-]+(\.[_a-z0-9-]+)*)@([_a-z0-9-
 constexpr const char* kAddressOrUrl =
     R"((\b([_a-z0-9-]+(\.[_a-z0-9-]+)*)@([_a-z0-9-]+(\.[_a-z0-9-]+)*)\.([a-z]{2,3})\b|(FTP|HTTP)://([_a-z\d\-]+(\.[_a-z\d\-]+)+)(([_a-z\d\-\\\./]+[_a-z\d\-\\/])+)*))";
 
+// Every address holds an "@" and every URL a "://"; what a match holds before that mark is letters,
+// digits, "_", "-" and "." (a character beyond ASCII is counted in too: some match a letter without
+// case). So the expression is tried, anchored, only at the starts inside such a run before each mark:
+// the same leftmost matches as a search from every position, without scanning the whole text per match.
+constexpr size_t kMaxTriedRun = 256; // longer runs: one ordinary search from the run's start
+
+bool InAddressRun(unsigned char c)
+{
+    return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '-' || c == '.';
+}
+
+size_t NextAddressOrUrlMark(const std::string& bytes, size_t from)
+{
+    for (size_t i = from; i < bytes.size(); ++i) {
+        if (bytes[i] == '@')
+            return i;
+        if (bytes[i] == ':' && i + 2 < bytes.size() && bytes[i + 1] == '/' && bytes[i + 2] == '/')
+            return i;
+    }
+    return std::string::npos;
+}
+
 // UTF-8 for the regular expressions; an unpaired surrogate becomes U+FFFD so the bytes are always valid.
 void ToUtf8(QStringView text, std::string& out)
 {
@@ -98,7 +121,7 @@ int Clamp(int value, int low, int high)
 
 TContentFilter::TContentFilter(TUiPort* port)
     : FPort(port), FDigitsThenLetters(kDigitsThenLetters), FMixedCase(kMixedCase), FAddressPart(kAddressPart),
-      FAddressOrUrl(kAddressOrUrl)
+      FAddressOrUrl(kAddressOrUrl), FAddressOrUrlAt(kAddressOrUrl, true)
 {
     // The program's values, which differ from the component's defaults.
     FTokenizer.SetMinTokenSize(5);
@@ -159,11 +182,26 @@ QStringList TContentFilter::ExtractAddressesAndUrls(const QString& text) const
     size_t offset = 0;
     size_t begin = 0;
     size_t end = 0;
-    while (offset <= bytes.size() && FAddressOrUrl.Search(bytes.data(), bytes.size(), offset, &begin, &end)) {
-        if (end == begin) { // an empty match is not taken; look one character further
-            ++offset;
-            while (offset < bytes.size() && (static_cast<unsigned char>(bytes[offset]) & 0xC0) == 0x80)
-                ++offset;
+    while (offset < bytes.size()) {
+        const size_t mark = NextAddressOrUrlMark(bytes, offset);
+        if (mark == std::string::npos)
+            break;
+        size_t runStart = mark;
+        while (runStart > offset && InAddressRun(static_cast<unsigned char>(bytes[runStart - 1])))
+            --runStart;
+        bool matched = false;
+        if (mark - runStart > kMaxTriedRun) {
+            matched = FAddressOrUrl.Search(bytes.data(), bytes.size(), runStart, &begin, &end);
+            if (!matched)
+                break;
+        } else {
+            for (size_t start = runStart; start < mark && !matched; ++start) {
+                if ((static_cast<unsigned char>(bytes[start]) & 0xC0) != 0x80)
+                    matched = FAddressOrUrlAt.Search(bytes.data(), bytes.size(), start, &begin, &end);
+            }
+        }
+        if (!matched) {
+            offset = mark + 1;
             continue;
         }
         found.append(QString::fromUtf8(bytes.data() + begin, static_cast<qsizetype>(end - begin)));

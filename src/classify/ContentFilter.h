@@ -80,6 +80,7 @@ private:
     TBayesRegex FMixedCase;
     TBayesRegex FAddressPart;
     TBayesRegex FAddressOrUrl;
+    TBayesRegex FAddressOrUrlAt; // the same, anchored
     std::string FTokenBytes;
     QElapsedTimer FPumpClock;
     int FTokensSincePump = 0;

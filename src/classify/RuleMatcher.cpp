@@ -49,6 +49,60 @@ bool MatchPattern(const QString& text, int comparison, const QString& pattern, i
     }
 }
 
+namespace {
+// Simple case folding per code point: what Qt's case-insensitive search compares. It keeps every
+// character's length in UTF-16, so positions in the folded text are those of the original.
+QString FoldCase(const QString& text)
+{
+    QString folded(text.size(), Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const char16_t*>(text.utf16());
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = in[i];
+        if (unit < 0x80) {
+            out[i] = (unit >= 'A' && unit <= 'Z') ? char16_t(unit + 32) : unit;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
+            const char32_t fold = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, in[i + 1]));
+            if (QChar::requiresSurrogates(fold)) {
+                out[i] = QChar::highSurrogate(fold);
+                out[i + 1] = QChar::lowSurrogate(fold);
+            } else {
+                out[i] = unit;
+                out[i + 1] = in[i + 1];
+            }
+            ++i;
+        } else {
+            const char32_t fold = QChar::toCaseFolded(char32_t(unit));
+            out[i] = QChar::requiresSurrogates(fold) ? unit : char16_t(fold);
+        }
+    }
+    return folded;
+}
+} // namespace
+
+TFoldedText::TFoldedText(const QString& text) : FFolded(FoldCase(text)) {}
+
+bool TFoldedText::Contains(const QString& pattern) const
+{
+    return !pattern.isEmpty() && FFolded.contains(FoldCase(pattern), Qt::CaseSensitive);
+}
+
+bool MatchContainsRule(const TFoldedText& text, const QString& patternText, const TRuleMatchOptions& options)
+{
+    const QString file = KeywordFile::Resolve(patternText, options.PortableProgramDir);
+    if (file.isEmpty())
+        return text.Contains(patternText);
+    QStringList lines;
+    if (!KeywordFile::Lines(file, &lines))
+        return false;
+    for (const QString& line : lines) {
+        if (text.Contains(line))
+            return true;
+    }
+    return false;
+}
+
 bool MatchRule(const QString& text, int comparison, const QString& patternText,
                const TRuleMatchOptions& options)
 {

@@ -13,6 +13,23 @@ struct TRuleMatchOptions
     QString PortableProgramDir;
 };
 
+// A text searched by many "enthält" patterns (the signatures): folded once, as the case-insensitive
+// comparison folds each character, so that each pattern is a plain search in it. Contains gives what
+// MatchPattern's "enthält" gives for the original text.
+class TFoldedText
+{
+public:
+    explicit TFoldedText(const QString& text);
+    bool Contains(const QString& pattern) const;
+
+private:
+    QString FFolded;
+};
+
+// A rule of the comparison "enthält" over a folded text, keyword files included (see MatchRule).
+bool MatchContainsRule(const TFoldedText& text, const QString& patternText,
+                       const TRuleMatchOptions& options = {});
+
 // One pattern against one text. An empty pattern is never contained; "ist leer" ignores the pattern;
 // an expression that does not parse and a regular expression that does not compile never match; an
 // unknown comparison never matches.

@@ -16,6 +16,11 @@ constexpr int kCacheLimit = 1024;
 
 char32_t FoldChar(char32_t c)
 {
+    if (c < 128) {
+        if (c == U' ' || (c >= U'\t' && c <= U'\r'))
+            return kBlank;
+        return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+    }
     return QChar::isSpace(c) ? kBlank : QChar::toCaseFolded(c);
 }
 
@@ -68,7 +73,13 @@ public:
         const std::size_t words = static_cast<std::size_t>(FWords);
         const std::size_t m = FTokens.size();
         std::vector<uint64_t> d(words, 0), next(words, 0);
+        const bool literalFirst = m > 0 && FTokens[0] != kAnyChar && FTokens[0] != kAnyRun;
         for (std::size_t p = 0;; ++p) {
+            // With no match under way, only the term's first character can start one.
+            if (literalFirst && std::all_of(d.begin(), d.end(), [](uint64_t w) { return w == 0; }))
+                p = static_cast<std::size_t>(std::find(text.begin() + static_cast<std::ptrdiff_t>(p), text.end(),
+                                                       FTokens[0]) -
+                                             text.begin());
             d[0] |= 1;
             Closure(d.data());
             if (TestBit(d.data(), m))

@@ -11,6 +11,16 @@ constexpr qsizetype kMaxCharsetChars = 64;
 
 QString Unfold(const QString& raw)
 {
+    // Most values are one line, perhaps with its line break: nothing to join.
+    qsizetype firstBreak = 0;
+    while (firstBreak < raw.size() && raw.at(firstBreak) != u'\r' && raw.at(firstBreak) != u'\n')
+        ++firstBreak;
+    qsizetype rest = firstBreak;
+    while (rest < raw.size() && (raw.at(rest) == u'\r' || raw.at(rest) == u'\n'))
+        ++rest;
+    if (rest == raw.size())
+        return firstBreak == raw.size() ? raw : raw.left(firstBreak);
+
     QString out;
     out.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -107,6 +117,8 @@ bool ReadEncodedWord(QStringView value, qsizetype start, TEncodedWord* word)
 QString DecodeHeaderValue(const QString& raw)
 {
     const QString unfolded = Unfold(raw);
+    if (!unfolded.contains(u"=?"))
+        return unfolded.isEmpty() ? raw : unfolded;
     const QStringView value = QStringView(unfolded).left(kMaxDecodedChars);
     QString out;
     out.reserve(value.size());

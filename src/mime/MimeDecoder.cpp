@@ -12,9 +12,23 @@ constexpr qsizetype kChunkBytes = 64 * 1024;
 
 QString DecodeHeaderLine(const QByteArray& line);
 
+// Where a header's value lies in the message: after the colon up to the end of its last folded line.
+struct TRawField
+{
+    int Count = 0;
+    qsizetype Start = 0;
+    qsizetype End = 0;
+};
+
 struct THeaderScan
 {
     QStringList Lines;
+    // The fields that describe the body as one part, and whether every header line is plain enough
+    // (a name of letters, digits and "-", the header ended by an empty line) to read them without GMime.
+    TRawField ContentType;
+    TRawField Disposition;
+    TRawField Description;
+    bool Plain = true;
     TMimeMessageValues Values;
     bool Truncated = false;
     qsizetype KeptEnd = 0;    // when truncated: where the first dropped header line starts
@@ -35,6 +49,39 @@ qsizetype EmptyLineFrom(const QByteArray& message, qsizetype pos, qsizetype end)
     return -1;
 }
 
+// Checks the name of a header line for the fast path and notes the three fields that describe the
+// body's part; returns the noted field, nullptr for any other line.
+TRawField* PlainField(const QByteArray& line, qsizetype lineStart, qsizetype stop, THeaderScan* scan)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) {
+        scan->Plain = false;
+        return nullptr;
+    }
+    for (qsizetype i = 0; i < colon; ++i) {
+        const char c = line.at(i);
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')) {
+            scan->Plain = false;
+            return nullptr;
+        }
+    }
+    const QByteArrayView name = QByteArrayView(line).first(colon);
+    TRawField* field = nullptr;
+    if (name.compare("content-type", Qt::CaseInsensitive) == 0)
+        field = &scan->ContentType;
+    else if (name.compare("content-disposition", Qt::CaseInsensitive) == 0)
+        field = &scan->Disposition;
+    else if (name.compare("content-description", Qt::CaseInsensitive) == 0)
+        field = &scan->Description;
+    else
+        return nullptr;
+    if (++field->Count > 1)
+        scan->Plain = false; // which of several GMime takes is its own affair
+    field->Start = lineStart + colon + 1;
+    field->End = stop;
+    return field;
+}
+
 // Reads the message header up to the first empty line; a line starting with a blank or tab continues
 // the previous one and is appended to it as it stands.
 THeaderScan ScanHeader(const QByteArray& message, qsizetype end, const TMimeLimits& limits)
@@ -43,6 +90,8 @@ THeaderScan ScanHeader(const QByteArray& message, qsizetype end, const TMimeLimi
     QList<QByteArray> joined;
     qsizetype pos = 0;
     qsizetype headerBytes = 0;
+    bool ended = false;
+    TRawField* field = nullptr; // the field the current line belongs to, when it is one of the three
     while (pos < end) {
         qsizetype lineEnd = message.indexOf('\n', pos);
         if (lineEnd < 0 || lineEnd > end)
@@ -53,8 +102,10 @@ THeaderScan ScanHeader(const QByteArray& message, qsizetype end, const TMimeLimi
         const QByteArray line = message.mid(pos, stop - pos);
         const qsizetype lineStart = pos;
         pos = lineEnd + 1;
-        if (line.isEmpty())
+        if (line.isEmpty()) {
+            ended = lineEnd < end;
             break;
+        }
         headerBytes += line.size() + 2;
         const bool continuation = (line.at(0) == ' ' || line.at(0) == '\t') && !joined.isEmpty();
         if (headerBytes > limits.MaxHeaderBytes ||
@@ -64,11 +115,16 @@ THeaderScan ScanHeader(const QByteArray& message, qsizetype end, const TMimeLimi
             scan.BodyStart = EmptyLineFrom(message, lineStart, end);
             break;
         }
-        if (continuation)
+        if (continuation) {
             joined.last().append(line);
-        else
+            if (field != nullptr)
+                field->End = stop;
+        } else {
             joined.append(line);
+            field = PlainField(line, lineStart, stop, &scan);
+        }
     }
+    scan.Plain = scan.Plain && ended && !scan.Truncated;
     scan.Lines.reserve(joined.size());
     struct TWanted
     {
@@ -240,6 +296,55 @@ private:
     int FParts = 0;
 };
 
+QByteArray FieldValue(const QByteArray& message, const TRawField& field)
+{
+    return message.sliced(field.Start, field.End - field.Start);
+}
+
+// A message whose body is not multipart has one leaf part, described by its header alone: read it
+// with GMime's own parameter parsers instead of building the message object. False when GMime must
+// decide (multipart, or a header the fast path does not take).
+bool DescribeSinglePart(const QByteArray& message, const THeaderScan& scan, TMimePartInfo* info)
+{
+    if (!scan.Plain)
+        return false;
+    // Raw 8-bit text in these values goes through GMime's charset guessing for message headers.
+    for (const TRawField* field : {&scan.ContentType, &scan.Disposition, &scan.Description}) {
+        for (qsizetype i = field->Start; i < field->End; ++i) {
+            if (static_cast<unsigned char>(message.at(i)) >= 0x80)
+                return false;
+        }
+    }
+    if (scan.ContentType.Count > 0) {
+        GMimeContentType* type = g_mime_content_type_parse(nullptr, FieldValue(message, scan.ContentType).constData());
+        if (type == nullptr)
+            return false;
+        if (g_mime_content_type_is_type(type, "multipart", "*")) {
+            g_object_unref(type);
+            return false;
+        }
+        char* mimeType = g_mime_content_type_get_mime_type(type);
+        info->ContentType = FromUtf8(mimeType).toLower();
+        g_free(mimeType);
+        info->Charset = FromUtf8(g_mime_content_type_get_parameter(type, "charset"));
+        g_object_unref(type);
+    }
+    const auto fileName = [&](const TRawField& field) {
+        QString name;
+        if (GMimeContentDisposition* parsed =
+                g_mime_content_disposition_parse(nullptr, FieldValue(message, field).constData())) {
+            name = FromUtf8(g_mime_content_disposition_get_parameter(parsed, "filename"));
+            g_object_unref(parsed);
+        }
+        return name;
+    };
+    if (scan.Disposition.Count > 0)
+        info->FileName = fileName(scan.Disposition);
+    if (info->FileName.isEmpty() && scan.Description.Count > 0)
+        info->FileName = fileName(scan.Description);
+    return true;
+}
+
 GMimeMessage* ParseMessage(const QByteArray& message, qsizetype length)
 {
     GMimeStream* stream = g_mime_stream_mem_new_with_buffer(message.constData(), static_cast<size_t>(length));
@@ -280,6 +385,15 @@ bool TMimeDecoder::Decode(const QByteArray& message, TMimeVisitor& visitor) cons
     const THeaderScan header = ScanHeader(message, end, FLimits);
     truncated = truncated || header.Truncated;
     visitor.HeaderEnd(header.Lines);
+
+    TMimePartInfo single;
+    if (!visitor.WantsPartData() && FLimits.MaxParts > 0 && FLimits.MaxNestingDepth >= 0 &&
+        DescribeSinglePart(message, header, &single)) {
+        visitor.PartBegin(single);
+        visitor.PartEnd();
+        visitor.MessageEnd(header.Values);
+        return !truncated;
+    }
 
     // The parser gets the message without the header lines dropped above: it would build an object for
     // each of them (a header of millions of tiny lines costs gigabytes), and the parts it finds are those

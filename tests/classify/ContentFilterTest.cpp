@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <tuple>
 #include <gtest/gtest.h>
 
@@ -89,6 +90,35 @@ TEST(ContentFilter, ExtractAddressesAndUrls)
     TContentFilter filter;
     for (const auto& row : rows)
         EXPECT_EQ(filter.ExtractAddressesAndUrls(row.text), row.found) << row.text.toStdString();
+}
+
+// The search is tried only before each "@" and "://"; it must find what a search from every position
+// finds (here Qt's engine with the same pattern and options).
+TEST(ContentFilter, AddressesAndUrlsAsAFullSearchFindsThem)
+{
+    const QString texts[] = {
+        QStringLiteral("a@b@c.de x@@y.de @z.de q@ r@s.t"),
+        QStringLiteral("http://http://x.de/a ftp:/x.de ftp://y.de/ HTTP://z.de/a/b.c/"),
+        QStringLiteral("x@y.dehttp://a.bc/d mail:x@y.de, url:http://a.b.c/d/e"),
+        QStringLiteral("\u212Aarl@example.de \u017Fepp@example.de Gr\u00FC\u00DFe.an@x.de"),
+        QStringLiteral("name.-_x@host-1.example.co.uk. und wieder: ende@x.de"),
+        QString(300, u'a') + QStringLiteral("@example.de ") + QString(300, u'b') + QStringLiteral(" c@d.ef"),
+        QString(300, u'a') + QStringLiteral("!@x ") + QString(50, u'.') + QStringLiteral("a@y.de"),
+        QStringLiteral("mehr als drei: a@b.info, a@b.de\r\nhttp://x.de/\u00E4 \U0001F600@x.de"),
+    };
+    const QRegularExpression reference(
+        QStringLiteral(R"((\b([_a-z0-9-]+(\.[_a-z0-9-]+)*)@([_a-z0-9-]+(\.[_a-z0-9-]+)*)\.([a-z]{2,3})\b|)"
+                       R"((FTP|HTTP)://([_a-z\d\-]+(\.[_a-z\d\-]+)+)(([_a-z\d\-\\\./]+[_a-z\d\-\\/])+)*))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    ASSERT_TRUE(reference.isValid());
+    TContentFilter filter;
+    for (const QString& text : texts) {
+        QStringList expected;
+        for (auto it = reference.globalMatch(text); it.hasNext();)
+            expected.append(it.next().captured(0));
+        EXPECT_FALSE(expected.isEmpty()) << text.toStdString();
+        EXPECT_EQ(filter.ExtractAddressesAndUrls(text), expected) << text.toStdString();
+    }
 }
 
 TEST(ContentFilter, HostileUrlDoesNotStallTheSearch)

@@ -92,6 +92,45 @@ TEST(MatchRule, KeywordFiles)
     EXPECT_TRUE(MatchRule(dir.Path(), RuleCompare::Equals, dir.Path()));
 }
 
+// The signatures search a once-folded text; every pair must give what the case-insensitive "enthält" gives.
+TEST(MatchRule, FoldedTextFindsWhatTheCaseInsensitiveSearchFinds)
+{
+    const QString text = QString::fromUtf8("Ihr GEWINN: 1000 \u20ac \u00c4rger \u1e9e Stra\u00dfe "
+                                           "\u03a3\u039f\u03a3 \u212a elvin \U00010400\U00010428 "
+                                           "\u0130stanbul ") +
+                         QString(600, QLatin1Char('x')) + QStringLiteral(" Ende");
+    const char* patterns[] = {
+        "gewinn",          // ASCII capitals
+        "Gewinn: 1000 \u20ac", // non-letters kept
+        "\u00e4RGER",      // Latin-1 capital folded
+        "\u00df",          // capital sharp s folds to sharp s
+        "ss",              // but no full folding: "STRASSE" is not in "Straße"
+        "\u03c3\u03bf\u03c2", // final sigma folds like sigma
+        "kelvin",          // the Kelvin sign folds to k
+        "\U00010428\U00010400", // supplementary letters, both orders
+        "i\u0307stanbul",  // dotted capital I has no simple folding to i
+        "xxxxxxxx ende",   // long text: another search algorithm
+        "fehlt",
+        "",
+    };
+    const TFoldedText folded(text);
+    for (const char* pattern : patterns) {
+        const QString p = QString::fromUtf8(pattern);
+        EXPECT_EQ(folded.Contains(p), MatchPattern(text, RuleCompare::Contains, p)) << pattern;
+    }
+    // Each verdict as Qt's search gives it, so the table above checks something.
+    EXPECT_TRUE(folded.Contains(QString::fromUtf8("\u00e4RGER")));
+    EXPECT_TRUE(folded.Contains(QString::fromUtf8("\U00010428\U00010400")));
+    EXPECT_FALSE(folded.Contains(QStringLiteral("fehlt")));
+    EXPECT_FALSE(folded.Contains(QString()));
+
+    TTempDir dir;
+    const QString file = dir.Write(QStringLiteral("words.swl"), "Lotto\r\nELVIN\r\n");
+    EXPECT_TRUE(MatchContainsRule(folded, file));
+    EXPECT_FALSE(MatchContainsRule(TFoldedText(QStringLiteral("Lotto")), dir.File(QStringLiteral("x.swl"))));
+    EXPECT_TRUE(MatchContainsRule(TFoldedText(QStringLiteral("LOTTO")), QStringLiteral("lotto")));
+}
+
 TEST(MatchRule, KeywordFileIsReadAgainAfterAChange)
 {
     TTempDir dir;

@@ -49,6 +49,10 @@ const TDecodeCase kCases[] = {
     {"line break followed by a tab becomes one blank", "eins\r\n\tzwei", "eins zwei"},
     {"bare line breaks are removed", "eins\r\nzwei\nx", "einszweix"},
     {"empty value", "", ""},
+    {"one line with its line break", "Hallo Welt\r\n", "Hallo Welt"},
+    {"several breaks at the end", "Hallo\n\r\n", "Hallo"},
+    {"only a line break returns the raw value", "\r\n", "\r\n"},
+    {"a word on a line with its line break", "=?utf-8?Q?=C3=BC?=\r\n", "ü"},
 };
 } // namespace
 

@@ -136,3 +136,56 @@ TEST(MimeDecoder, LimitsCutTheDecodingShort)
         EXPECT_EQ(v.MessageEndEvents, 1) << c.Name;
     }
 }
+
+// A visitor without part data takes a short way for a body that is not multipart: it must describe
+// the part exactly as GMime's message object does (the visitor that wants data still goes through it).
+TEST(MimeDecoder, SinglePartDescribedAsGMimeDescribesIt)
+{
+    const char* headers[] = {
+        "Subject: x\n",
+        "Content-Type: TEXT/Plain; charset=\"ISO-8859-1\"\n",
+        "Content-Type: text/html;\n\tcharset=utf-8;\n format=flowed\n",
+        "Content-Type: text\n",
+        "Content-Type: ;;\n",
+        "Content-Type: message/rfc822\n",
+        "content-type: application/pdf; name=a.pdf\nContent-Disposition: attachment;\n filename=\"Rech nung.pdf\"\n",
+        "Content-Disposition: attachment; filename*=utf-8''%C3%9Cbersicht%20M%C3%A4rz.pdf\n",
+        "Content-Disposition: attachment; filename*0=\"teil\"; filename*1=\"zwei.txt\"\n",
+        "Content-Disposition: attachment; filename=\"=?utf-8?B?R3LDvMOfZS5wZGY=?=\"\n",
+        "Content-Disposition: inline\nContent-Description: attachment; filename=beschreibung.exe\n",
+        "Content-Description: Ein Bild\n",
+        "Content-Disposition: attachment; filename=\"gr\xfc\xdf.txt\"\n",
+        // Not taken by the short way: GMime decides.
+        "Content-Type: text/plain\nContent-Type: text/html\n",
+        "Content-Type : text/html\n",
+        "X Header: y\nContent-Type: text/html\n",
+        "Content-Type: multipart/mixed; boundary=q\n",
+    };
+    for (const char* header : headers) {
+        const QByteArray message = Crlf((QByteArray("From: a@example.org\n") + header + "\nBody\n").constData());
+        TRecordingVisitor full = DecodeBytes(message);
+        TRecordingVisitor brief;
+        brief.WantData = false;
+        EXPECT_EQ(TMimeDecoder().Decode(message, brief), true) << header;
+        ASSERT_EQ(brief.Parts.size(), full.Parts.size()) << header;
+        for (qsizetype i = 0; i < full.Parts.size(); ++i) {
+            EXPECT_EQ(brief.Parts[i].Info.ContentType, full.Parts[i].Info.ContentType) << header;
+            EXPECT_EQ(brief.Parts[i].Info.Charset, full.Parts[i].Info.Charset) << header;
+            EXPECT_EQ(brief.Parts[i].Info.FileName, full.Parts[i].Info.FileName) << header;
+            EXPECT_EQ(brief.Parts[i].Info.Depth, full.Parts[i].Info.Depth) << header;
+            EXPECT_TRUE(brief.Parts[i].Ended) << header;
+        }
+        EXPECT_EQ(brief.HeaderLines, full.HeaderLines) << header;
+        EXPECT_EQ(brief.Values.Subject, full.Values.Subject) << header;
+    }
+    // The table holds real answers, not only agreement.
+    TRecordingVisitor brief;
+    brief.WantData = false;
+    TMimeDecoder().Decode(Crlf("Content-Type: TEXT/Plain; charset=\"ISO-8859-1\"\nContent-Disposition: "
+                               "attachment; filename*=utf-8''%C3%9Cbersicht.pdf\n\nx\n"),
+                          brief);
+    ASSERT_EQ(brief.Parts.size(), 1);
+    EXPECT_EQ(brief.Parts[0].Info.ContentType, QStringLiteral("text/plain"));
+    EXPECT_EQ(brief.Parts[0].Info.Charset, QStringLiteral("ISO-8859-1"));
+    EXPECT_EQ(brief.Parts[0].Info.FileName, QStringLiteral("Übersicht.pdf"));
+}
