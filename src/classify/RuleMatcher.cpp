@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <cstring>
+
 namespace {
 constexpr int kKeywordCacheLimit = 256;
 
@@ -52,7 +54,7 @@ bool MatchPattern(const QString& text, int comparison, const QString& pattern, i
 namespace {
 // Simple case folding per code point: what Qt's case-insensitive search compares. It keeps every
 // character's length in UTF-16, so positions in the folded text are those of the original.
-QString FoldCase(const QString& text)
+QString FoldCase(const QString& text, bool* loneSurrogate = nullptr)
 {
     QString folded(text.size(), Qt::Uninitialized);
     const auto* in = reinterpret_cast<const char16_t*>(text.utf16());
@@ -73,6 +75,8 @@ QString FoldCase(const QString& text)
             }
             ++i;
         } else {
+            if (QChar::isSurrogate(unit) && loneSurrogate)
+                *loneSurrogate = true;
             const char32_t fold = QChar::toCaseFolded(char32_t(unit));
             out[i] = QChar::requiresSurrogates(fold) ? unit : char16_t(fold);
         }
@@ -81,11 +85,66 @@ QString FoldCase(const QString& text)
 }
 } // namespace
 
-TFoldedText::TFoldedText(const QString& text) : FFolded(FoldCase(text)) {}
+TFoldedText::TFoldedText(const QString& text)
+{
+    // Folded straight into UTF-8, where a byte match of whole characters is a character match. A lone
+    // surrogate has no UTF-8 form, so such a text is searched as it is.
+    const auto* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    FUtf8.resize(size * 3); // the longest encoding of one UTF-16 unit
+    char* out = FUtf8.data();
+    qsizetype n = 0;
+    const auto put = [&](char32_t c) {
+        if (c < 0x80) {
+            out[n++] = static_cast<char>(c);
+        } else if (c < 0x800) {
+            out[n++] = static_cast<char>(0xC0 | (c >> 6));
+            out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out[n++] = static_cast<char>(0xE0 | (c >> 12));
+            out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out[n++] = static_cast<char>(0xF0 | (c >> 18));
+            out[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = in[i];
+        if (unit < 0x80) {
+            out[n++] = static_cast<char>((unit >= 'A' && unit <= 'Z') ? unit + 32 : unit);
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
+            const char32_t c = QChar::surrogateToUcs4(unit, in[i + 1]);
+            const char32_t fold = QChar::toCaseFolded(c);
+            put(QChar::requiresSurrogates(fold) ? fold : c); // the same rule as FoldCase
+            ++i;
+        } else if (QChar::isSurrogate(unit)) {
+            FUtf8.clear();
+            FFolded = FoldCase(text);
+            FUseUtf8 = false;
+            return;
+        } else {
+            const char32_t fold = QChar::toCaseFolded(char32_t(unit));
+            put(QChar::requiresSurrogates(fold) ? unit : fold);
+        }
+    }
+    FUtf8.truncate(n);
+    FUseUtf8 = true;
+}
 
 bool TFoldedText::Contains(const QString& pattern) const
 {
-    return !pattern.isEmpty() && FFolded.contains(FoldCase(pattern), Qt::CaseSensitive);
+    if (pattern.isEmpty())
+        return false;
+    bool lone = false;
+    const QString folded = FoldCase(pattern, &lone);
+    if (!FUseUtf8 || lone)
+        return FFolded.contains(folded, Qt::CaseSensitive);
+    const QByteArray needle = folded.toUtf8();
+    return memmem(FUtf8.constData(), static_cast<size_t>(FUtf8.size()), needle.constData(),
+                  static_cast<size_t>(needle.size())) != nullptr;
 }
 
 bool MatchContainsRule(const TFoldedText& text, const QString& patternText, const TRuleMatchOptions& options)

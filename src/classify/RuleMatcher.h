@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,8 @@ public:
 
 private:
     QString FFolded;
+    QByteArray FUtf8; // the folded text in UTF-8, searched with memmem
+    bool FUseUtf8 = false;
 };
 
 // A rule of the comparison "enthält" over a folded text, keyword files included (see MatchRule).

@@ -124,6 +124,14 @@ TEST(MatchRule, FoldedTextFindsWhatTheCaseInsensitiveSearchFinds)
     EXPECT_FALSE(folded.Contains(QStringLiteral("fehlt")));
     EXPECT_FALSE(folded.Contains(QString()));
 
+    // A lone surrogate has no UTF-8 form: it must not turn into a replacement character that matches.
+    QString lone = QStringLiteral("abc");
+    lone.prepend(QChar(char16_t(0xD800)));
+    const TFoldedText withLone(lone);
+    EXPECT_FALSE(withLone.Contains(QString(QChar(char16_t(0xFFFD)))));
+    EXPECT_TRUE(withLone.Contains(QStringLiteral("ABC")));
+    EXPECT_FALSE(folded.Contains(QString(QChar(char16_t(0xDC00)))));
+
     TTempDir dir;
     const QString file = dir.Write(QStringLiteral("words.swl"), "Lotto\r\nELVIN\r\n");
     EXPECT_TRUE(MatchContainsRule(folded, file));

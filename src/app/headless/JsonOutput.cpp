@@ -2,6 +2,8 @@
 #include "app/headless/JsonOutput.h"
 
 #include <QJsonDocument>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -32,7 +34,138 @@ QByteArray EscapeControls(const QByteArray& json)
     return out;
 }
 
+char HexDigit(unsigned value)
+{
+    return static_cast<char>(value < 10 ? '0' + value : 'a' + value - 10);
+}
+
+// A string as QJsonDocument writes it, with EscapeControls applied: C0 controls, the quote and the
+// backslash escaped, DEL and C1 controls as \u00XX, a lone surrogate as its \u code, the rest UTF-8.
+void AppendEscaped(QByteArray& out, const QString& text)
+{
+    out += '"';
+    const auto* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    const auto escape = [&out](unsigned unit) {
+        out += "\\u";
+        out += HexDigit((unit >> 12) & 0xF);
+        out += HexDigit((unit >> 8) & 0xF);
+        out += HexDigit((unit >> 4) & 0xF);
+        out += HexDigit(unit & 0xF);
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = in[i];
+        if (u < 0x80) {
+            switch (u) {
+            case u'"': out += "\\\""; break;
+            case u'\\': out += "\\\\"; break;
+            case 0x08: out += "\\b"; break;
+            case 0x0C: out += "\\f"; break;
+            case 0x0A: out += "\\n"; break;
+            case 0x0D: out += "\\r"; break;
+            case 0x09: out += "\\t"; break;
+            default:
+                if (u < 0x20 || u == 0x7F)
+                    escape(u);
+                else
+                    out += static_cast<char>(u);
+            }
+        } else if (u <= 0x9F) {
+            escape(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
+            const char32_t c = QChar::surrogateToUcs4(u, in[i + 1]);
+            ++i;
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            escape(u);
+        }
+    }
+    out += '"';
+}
+
 } // namespace
+
+void TJsonFields::Put(TField field)
+{
+    for (TField& existing : FFields) {
+        if (existing.Key == field.Key) {
+            existing = std::move(field);
+            return;
+        }
+    }
+    FFields.push_back(std::move(field));
+}
+
+void TJsonFields::AddString(const char* key, const QString& value)
+{
+    QByteArray text;
+    text.reserve(value.size() + 2);
+    AppendEscaped(text, value);
+    Put({QByteArray(key), text, {}, false});
+}
+
+void TJsonFields::AddNumber(const char* key, qint64 value)
+{
+    Put({QByteArray(key), QByteArray::number(value), {}, false});
+}
+
+void TJsonFields::AddBool(const char* key, bool value)
+{
+    Put({QByteArray(key), QByteArray(value ? "true" : "false"), {}, false});
+}
+
+void TJsonFields::AddStrings(const char* key, const QStringList& values)
+{
+    Put({QByteArray(key), {}, values, true});
+}
+
+QByteArray TJsonArrayOutput::Element(const TJsonFields& fields)
+{
+    std::vector<const TJsonFields::TField*> sorted;
+    sorted.reserve(fields.FFields.size());
+    for (const TJsonFields::TField& field : fields.FFields)
+        sorted.push_back(&field);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->Key < b->Key; });
+
+    // QJsonDocument's indented form, each line moved in by four blanks as an element of the array.
+    QByteArray out("    {\n");
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const TJsonFields::TField& field = *sorted[i];
+        out += "        \"";
+        out += field.Key;
+        out += "\": ";
+        if (field.IsList) {
+            out += "[\n";
+            for (qsizetype k = 0; k < field.Strings.size(); ++k) {
+                out += "            ";
+                AppendEscaped(out, field.Strings.at(k));
+                out += k + 1 < field.Strings.size() ? ",\n" : "\n";
+            }
+            out += "        ]";
+        } else {
+            out += field.Value;
+        }
+        out += i + 1 < sorted.size() ? ",\n" : "\n";
+    }
+    out += "    }";
+    return out;
+}
+
+void TJsonArrayOutput::Add(const TJsonFields& fields)
+{
+    Write((FFirst ? QByteArray("[\n") : QByteArray(",\n")) + Element(fields));
+    FFirst = false;
+}
 
 QByteArray TJsonArrayOutput::Element(const QJsonObject& object)
 {

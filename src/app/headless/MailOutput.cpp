@@ -5,8 +5,6 @@
 #include "model/TMailInformation.h"
 #include "storage/Options.h"
 
-#include <QJsonArray>
-
 namespace {
 
 TVerdictLabel Label(TMailInformation& mail, const TOptions& options)
@@ -23,40 +21,40 @@ qint64 SizeOf(const TMailInformation& mail)
 
 namespace MailOutput {
 
-QJsonObject ToJson(const QString& accountName, TMailInformation& mail, const TOptions& options,
+TJsonFields ToJson(const QString& accountName, TMailInformation& mail, const TOptions& options,
                    const QString& file)
 {
     const TVerdictLabel label = Label(mail, options);
-    QJsonObject o;
-    o.insert(QStringLiteral("account"), accountName);
-    o.insert(QStringLiteral("uid"), mail.UID);
+    TJsonFields o;
+    o.AddString("account", accountName);
+    o.AddString("uid", mail.UID);
     if (!file.isEmpty())
-        o.insert(QStringLiteral("file"), file);
-    o.insert(QStringLiteral("category"), label.Text);
-    o.insert(QStringLiteral("image"), label.Image);
-    o.insert(QStringLiteral("new"), mail.New);
-    o.insert(QStringLiteral("spam"), mail.Spam);
-    o.insert(QStringLiteral("spam_points"), mail.SpamPoints());
-    o.insert(QStringLiteral("rule_spam_points"), mail.RuleSpamPoints);
-    o.insert(QStringLiteral("foe_spam_points"), mail.FoeSpamPoints);
-    o.insert(QStringLiteral("extern_spam_points"), mail.ExternSpamPoints);
-    o.insert(QStringLiteral("bayes_points"), mail.BayesPoints());
-    o.insert(QStringLiteral("friend"), mail.FriendListed);
-    o.insert(QStringLiteral("foe"), mail.BlackListed);
-    o.insert(QStringLiteral("extern_listed"), mail.ExternBlackListed);
-    o.insert(QStringLiteral("important"), mail.Important);
-    o.insert(QStringLiteral("protected"), mail.IsProtected);
-    o.insert(QStringLiteral("virus"), mail.IsVirus);
-    o.insert(QStringLiteral("from"), mail.From);
-    o.insert(QStringLiteral("from_address"), mail.FromAddress());
-    o.insert(QStringLiteral("from_name"), mail.FromName());
-    o.insert(QStringLiteral("to"), mail.MailTo);
-    o.insert(QStringLiteral("subject"), mail.Subject);
-    o.insert(QStringLiteral("date"), mail.Date);
-    o.insert(QStringLiteral("msgid"), mail.MsgID);
-    o.insert(QStringLiteral("size"), SizeOf(mail));
-    o.insert(QStringLiteral("attachments"), QJsonArray::fromStringList(mail.Attachments));
-    o.insert(QStringLiteral("findings"), QJsonArray::fromStringList(mail.RuleList));
+        o.AddString("file", file);
+    o.AddString("category", label.Text);
+    o.AddNumber("image", label.Image);
+    o.AddBool("new", mail.New);
+    o.AddBool("spam", mail.Spam);
+    o.AddNumber("spam_points", mail.SpamPoints());
+    o.AddNumber("rule_spam_points", mail.RuleSpamPoints);
+    o.AddNumber("foe_spam_points", mail.FoeSpamPoints);
+    o.AddNumber("extern_spam_points", mail.ExternSpamPoints);
+    o.AddNumber("bayes_points", mail.BayesPoints());
+    o.AddBool("friend", mail.FriendListed);
+    o.AddBool("foe", mail.BlackListed);
+    o.AddBool("extern_listed", mail.ExternBlackListed);
+    o.AddBool("important", mail.Important);
+    o.AddBool("protected", mail.IsProtected);
+    o.AddBool("virus", mail.IsVirus);
+    o.AddString("from", mail.From);
+    o.AddString("from_address", mail.FromAddress());
+    o.AddString("from_name", mail.FromName());
+    o.AddString("to", mail.MailTo);
+    o.AddString("subject", mail.Subject);
+    o.AddString("date", mail.Date);
+    o.AddString("msgid", mail.MsgID);
+    o.AddNumber("size", SizeOf(mail));
+    o.AddStrings("attachments", mail.Attachments);
+    o.AddStrings("findings", mail.RuleList);
     return o;
 }
 
