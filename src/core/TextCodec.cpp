@@ -58,6 +58,12 @@ bool IsValidUtf8(const QByteArray& bytes)
 
 QString DecodeFileLine(const QByteArray& line)
 {
+    // Most mail lines are ASCII, which every decoding here reads alike.
+    bool ascii = true;
+    for (const char c : line)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return QString::fromLatin1(line);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString decoded = decoder.decode(line);
     if (!decoder.hasError())

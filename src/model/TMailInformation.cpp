@@ -49,7 +49,18 @@ void TMailInformation::ParseLines()
         expected += line.size() + 2;
     buffer.reserve(expected);
     for (const QString& line : std::as_const(RawMail)) {
-        buffer.append(line.toUtf8());
+        // ASCII lines are copied as they are; others go through the UTF-8 encoder.
+        const qsizetype start = buffer.size();
+        buffer.resize(start + line.size());
+        char* out = buffer.data() + start;
+        const char16_t* in = reinterpret_cast<const char16_t*>(line.utf16());
+        qsizetype i = 0;
+        for (; i < line.size() && in[i] < 0x80; ++i)
+            out[i] = static_cast<char>(in[i]);
+        if (i < line.size()) {
+            buffer.truncate(start);
+            buffer.append(line.toUtf8());
+        }
         buffer.append("\r\n");
     }
 
