@@ -232,10 +232,7 @@ int TContentFilter::LearnMail(const TMailInformation& mail, bool good)
         return added;
     }
     // The current table holds exactly what was just added.
-    int64_t occurrences = 0;
-    for (const QString& token : FTokenizer.CurrentTokens())
-        occurrences += FTokenizer.CurrentCount(token);
-    (good ? FGoodTotal : FBadTotal) += occurrences;
+    (good ? FGoodTotal : FBadTotal) += FTokenizer.CurrentOccurrences();
     return added;
 }
 
@@ -258,13 +255,7 @@ int TContentFilter::Judge(const TMailInformation& mail)
 
 void TContentFilter::CountTotals()
 {
-    FGoodTotal = FBadTotal = 0;
-    for (const QString& token : FTokenizer.WordsLearned()) {
-        if (const TTokenCounts* counts = FTokenizer.LearnedCounts(token)) {
-            FGoodTotal += counts->Good;
-            FBadTotal += counts->Bad;
-        }
-    }
+    FTokenizer.LearnedTotals(&FGoodTotal, &FBadTotal);
     FTotalsKnown = true;
 }
 
@@ -305,8 +296,8 @@ int TContentFilter::FisherProbability(const QString& text)
     double logBelief = 0.0;
     double logDoubt = 0.0;
     int used = 0;
-    for (const QString& token : FTokenizer.CurrentTokens()) {
-        const TTokenCounts* counts = FTokenizer.LearnedCounts(token);
+    for (const TZNTokenizer::TCurrentToken& token : FTokenizer.CurrentWithLearned()) {
+        const TTokenCounts* counts = token.Learned;
         const double f = counts ? Belief(counts->Good, counts->Bad) : kUnknownBelief;
         if (std::fabs(f - 0.5) < kMinimumDeviation)
             continue;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 // CRC-32 (reflected, polynomial 0xEDB88320, start 0xFFFFFFFF, no final inversion) of the UTF-8 bytes of the
 // upper-cased key. The learned-table file order and the scorer's tie-breaks follow from this hash, so it
@@ -71,6 +72,45 @@ public:
                     return item;
             }
             return nullptr;
+        }
+    }
+
+    // The entries for many keys at once, as FindItem finds them one by one (nullptr when absent). The
+    // memory every lookup needs next is requested for all keys before any is read, so in a large table
+    // the cache misses of the lookups overlap instead of adding up.
+    void FindMany(const QStringView* keys, const uint32_t* hashes, std::size_t count, TItem** found) const
+    {
+        std::vector<uintptr_t> at(count); // the slot each lookup has reached
+        std::vector<int> depths(count, 0);
+        for (std::size_t i = 0; i < count; ++i)
+            at[i] = FRoot.Slots[SlotIndex(hashes[i], 0)];
+        for (bool deeper = true; deeper;) {
+            deeper = false;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (IsChild(at[i])) {
+                    __builtin_prefetch(&AsChild(at[i])->Slots[SlotIndex(hashes[i], depths[i] + 1)]);
+                    deeper = true;
+                }
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                if (IsChild(at[i])) {
+                    ++depths[i];
+                    at[i] = AsChild(at[i])->Slots[SlotIndex(hashes[i], depths[i])];
+                }
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (at[i] != 0)
+                __builtin_prefetch(AsChain(at[i]));
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            found[i] = nullptr;
+            for (TItem* item = AsChain(at[i]); item; item = item->Next) {
+                if (item->Hash == hashes[i] && HashTrieKeysEqual(item->Key, keys[i])) {
+                    found[i] = item;
+                    break;
+                }
+            }
         }
     }
 

@@ -233,15 +233,67 @@ QString TZNTokenizer::NormalizeText(const QString& text)
     return out;
 }
 
+void TZNTokenizer::LookUpCurrent(std::vector<const TLinkedItem<int>*>* current,
+                                 std::vector<TLinkedItem<TTokenCounts>*>* learned) const
+{
+    current->clear();
+    current->reserve(static_cast<std::size_t>(FCurrent.Count()));
+    FCurrent.ForEach([&](const auto& item) { current->push_back(&item); });
+    std::vector<QStringView> keys;
+    std::vector<uint32_t> hashes;
+    keys.reserve(current->size());
+    hashes.reserve(current->size());
+    for (const TLinkedItem<int>* item : *current) {
+        keys.push_back(item->Key);
+        hashes.push_back(item->Hash);
+    }
+    learned->assign(current->size(), nullptr);
+    FLearned.FindMany(keys.data(), hashes.data(), current->size(), learned->data());
+}
+
+std::vector<TZNTokenizer::TCurrentToken> TZNTokenizer::CurrentWithLearned() const
+{
+    std::vector<const TLinkedItem<int>*> current;
+    std::vector<TLinkedItem<TTokenCounts>*> learned;
+    LookUpCurrent(&current, &learned);
+    std::vector<TCurrentToken> tokens;
+    tokens.reserve(current.size());
+    for (std::size_t i = 0; i < current.size(); ++i)
+        tokens.push_back({&current[i]->Key, current[i]->Value, learned[i] ? &learned[i]->Value : nullptr});
+    return tokens;
+}
+
+int64_t TZNTokenizer::CurrentOccurrences() const
+{
+    int64_t sum = 0;
+    FCurrent.ForEach([&](const auto& item) { sum += item.Value; });
+    return sum;
+}
+
+void TZNTokenizer::LearnedTotals(int64_t* good, int64_t* bad) const
+{
+    *good = *bad = 0;
+    FLearned.ForEach([&](const auto& item) {
+        *good += item.Value.Good;
+        *bad += item.Value.Bad;
+    });
+}
+
 int TZNTokenizer::Learn(const QString& text, bool good)
 {
     if (FBusy)
         return 0;
     Tokenize(text);
     int added = 0;
-    FCurrent.ForEach([&](const auto& item) {
+    std::vector<const TLinkedItem<int>*> current;
+    std::vector<TLinkedItem<TTokenCounts>*> found;
+    LookUpCurrent(&current, &found);
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        const TLinkedItem<int>& item = *current[i];
+        TLinkedItem<TTokenCounts>* learned = found[i];
         bool isNew = false;
-        auto* learned = FLearned.THashTrie<TTokenCounts>::FindOrAdd(item.Key, item.Hash, &isNew);
+        if (learned == nullptr) // the current keys differ from each other, so none was added meanwhile
+            learned = FLearned.THashTrie<TTokenCounts>::FindOrAdd(item.Key, item.Hash, &isNew);
         if (good)
             learned->Value.Good = AddSaturated(learned->Value.Good, item.Value);
         else
@@ -250,7 +302,7 @@ int TZNTokenizer::Learn(const QString& text, bool good)
             ++FNumWordsLearned;
             ++added;
         }
-    });
+    }
     return added;
 }
 
@@ -329,9 +381,8 @@ int TZNTokenizer::SpamProbability(const QString& text)
     TImportance table[kImportanceEntries];
     int insertions = 0;
     Tokenize(text);
-    FCurrent.ForEach([&](const auto& item) {
-        const auto* learned = FLearned.FindItem(item.Key, item.Hash);
-        const int p = ProbabilityFor(learned ? &learned->Value : nullptr, item.Value);
+    for (const TCurrentToken& token : CurrentWithLearned()) {
+        const int p = ProbabilityFor(token.Learned, token.Occurrences);
         const uint32_t importance = static_cast<uint32_t>(p > 50 ? p - 50 : 50 - p);
         int smallest = 0;
         for (int k = 1; k < kImportanceEntries; ++k) {
@@ -339,12 +390,12 @@ int TZNTokenizer::SpamProbability(const QString& text)
                 smallest = k;
         }
         if (importance > table[smallest].Importance) {
-            table[smallest].Token = item.Key;
+            table[smallest].Token = *token.Token;
             table[smallest].Importance = importance;
             table[smallest].Probability = p;
             ++insertions;
         }
-    });
+    }
     const int m = insertions < kImportanceEntries ? insertions : kImportanceEntries;
     double product = 1.0;
     double inverse = 1.0;

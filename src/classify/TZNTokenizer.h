@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Called for every token of sufficient length; may veto it by clearing addToTokens.
 using TTokenFound = std::function<void(QStringView token, bool& addToTokens)>;
@@ -94,6 +95,19 @@ public:
     int CurrentCount(QStringView token) const;
     // Tokens of the last tokenized text in dictionary order.
     QStringList CurrentTokens() const;
+    // The same tokens, each with its occurrences and its learned counts (nullptr when unknown), looked
+    // up together. Valid until the next tokenizing or learning.
+    struct TCurrentToken
+    {
+        const QString* Token;
+        int Occurrences;
+        const TTokenCounts* Learned;
+    };
+    std::vector<TCurrentToken> CurrentWithLearned() const;
+    // The occurrences of all tokens of the last tokenized text.
+    int64_t CurrentOccurrences() const;
+    // The sums of the learned good and bad counts over all tokens.
+    void LearnedTotals(int64_t* good, int64_t* bad) const;
 
     // Rounding to the nearest integer, ties to the even one.
     static int RoundHalfEven(double value);
@@ -101,6 +115,9 @@ public:
     int TokenProbability(QStringView token, int occurrences) const;
 
 private:
+    // The current table's entries in dictionary order and their learned entries (nullptr when unknown).
+    void LookUpCurrent(std::vector<const TLinkedItem<int>*>* current,
+                       std::vector<TLinkedItem<TTokenCounts>*>* learned) const;
     bool IsDelimiter(char32_t ch) const;
     int ProbabilityFor(const TTokenCounts* counts, int occurrences) const;
     void AddToken(QStringView token);

@@ -62,7 +62,7 @@ QString DecodeFileLine(const QByteArray& line)
     bool ascii = true;
     for (const char c : line)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii)
+    if (ascii && !line.isEmpty()) // an empty line stays a non-null string, as the decoder gives it
         return QString::fromLatin1(line);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString decoded = decoder.decode(line);

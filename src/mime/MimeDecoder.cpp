@@ -308,10 +308,12 @@ bool DescribeSinglePart(const QByteArray& message, const THeaderScan& scan, TMim
 {
     if (!scan.Plain)
         return false;
-    // Raw 8-bit text in these values goes through GMime's charset guessing for message headers.
+    // Raw 8-bit text in these values goes through GMime's charset guessing for message headers; a NUL
+    // would end the value early here.
     for (const TRawField* field : {&scan.ContentType, &scan.Disposition, &scan.Description}) {
         for (qsizetype i = field->Start; i < field->End; ++i) {
-            if (static_cast<unsigned char>(message.at(i)) >= 0x80)
+            const auto c = static_cast<unsigned char>(message.at(i));
+            if (c >= 0x80 || c == 0)
                 return false;
         }
     }

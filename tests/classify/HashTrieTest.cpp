@@ -137,6 +137,38 @@ TEST(StringHashTrie, ManyKeysStayFindableAndIterationVisitsEachOnce)
     EXPECT_FALSE(trie.Contains(u"token1"));
 }
 
+// The batched lookup of the scorer must find what single lookups find, at every depth of the trie.
+TEST(StringHashTrie, FindManyFindsWhatFindItemFinds)
+{
+    TStringHashTrie<int> trie;
+    for (int i = 0; i < 20000; ++i)
+        trie.Insert(QStringLiteral("token%1").arg(i), i);
+    bool added = false;
+    for (int i = 0; i < 20; ++i) // one long chain of equal whole hashes
+        trie.THashTrie<int>::FindOrAdd(QStringLiteral("same%1").arg(i), 0xABCDEF01u, &added)->Value = -i;
+    QStringList wanted;
+    std::vector<uint32_t> hashes;
+    for (int i = 0; i < 25000; i += 97) {
+        wanted.append(QStringLiteral("TOKEN%1").arg(i)); // beyond 20000: absent
+        hashes.push_back(HashTrieKeyHash(wanted.last()));
+    }
+    for (int i = 0; i < 22; i += 3) {
+        wanted.append(QStringLiteral("same%1").arg(i));
+        hashes.push_back(0xABCDEF01u);
+    }
+    wanted.append(QString());
+    hashes.push_back(HashTrieKeyHash(QString()));
+    std::vector<QStringView> keys(wanted.begin(), wanted.end());
+    std::vector<THashTrie<int>::TItem*> found(keys.size(), nullptr);
+    trie.FindMany(keys.data(), hashes.data(), keys.size(), found.data());
+    int present = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(found[i], trie.FindItem(keys[i], hashes[i])) << keys[i].toString().toStdString();
+        present += found[i] != nullptr;
+    }
+    EXPECT_EQ(present, 207 + 7);
+}
+
 TEST(StringHashTrie, RealCrcCollisionsInLowestBytePastEightEntries)
 {
     // Nine words whose hashes share the lowest byte, found by search so the real CRC decides.
