@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,20 +223,29 @@ int ReadFile(const QString& path, const TMessageStreamSplitter::TSink& sink, con
         *error = NotRegularText(path);
         return 0;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    // Read straight from the descriptor: O_NONBLOCK does not change reading a regular file, and a
+    // message file costs a few system calls instead of a dozen.
+    QByteArray chunk(kReadChunk, Qt::Uninitialized);
+    const auto readChunk = [&]() -> ssize_t {
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk.data(), static_cast<size_t>(kReadChunk));
+            if (n >= 0 || errno != EINTR)
+                return n;
+        }
+    };
+    ssize_t n = readChunk();
+    if (n < 0) {
         ::close(fd);
         return 0;
     }
-    QByteArray chunk = file.read(kReadChunk);
-    TMessageStreamSplitter splitter(LooksLikeMbox(chunk), sink, limits);
+    TMessageStreamSplitter splitter(LooksLikeMbox(QByteArrayView(chunk.constData(), n)), sink, limits);
     splitter.SetFile(path);
-    while (!chunk.isEmpty() && !splitter.Stopped()) {
-        splitter.Feed(chunk);
-        chunk = file.read(kReadChunk);
+    while (n > 0 && !splitter.Stopped()) {
+        splitter.Feed(QByteArrayView(chunk.constData(), n));
+        n = readChunk();
     }
-    if (file.error() != QFileDevice::NoError)
+    ::close(fd);
+    if (n < 0)
         return 0;
     return splitter.Finish() ? 1 : -1;
 }
