@@ -33,6 +33,12 @@ void TMessageStreamSplitter::Feed(QByteArrayView data)
         const qsizetype end = data.indexOf('\n');
         const QByteArrayView part = end < 0 ? data : data.first(end);
         FLineBytes += part.size();
+        if (end >= 0 && FLine.isEmpty() && part.size() <= FLimits.MaxLineBytes) {
+            // A whole line inside this chunk goes on as it lies, without the line buffer.
+            data = data.sliced(end + 1);
+            TakeLine(part);
+            continue;
+        }
         const qint64 room = FLimits.MaxLineBytes - FLine.size();
         if (part.size() > room) {
             FLine.append(part.first(std::max<qint64>(room, 0)));
