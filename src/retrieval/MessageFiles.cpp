@@ -223,9 +223,13 @@ int ReadFile(const QString& path, const TMessageStreamSplitter::TSink& sink, con
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return 0;
+    struct TDescriptor // closed however the reading ends, also when the sink throws
+    {
+        int Fd;
+        ~TDescriptor() { ::close(Fd); }
+    } descriptor{fd};
     struct stat status = {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
         *error = NotRegularText(path);
         return 0;
     }
@@ -240,17 +244,14 @@ int ReadFile(const QString& path, const TMessageStreamSplitter::TSink& sink, con
         }
     };
     ssize_t n = readChunk();
-    if (n < 0) {
-        ::close(fd);
+    if (n < 0)
         return 0;
-    }
     TMessageStreamSplitter splitter(LooksLikeMbox(QByteArrayView(chunk.constData(), n)), sink, limits);
     splitter.SetFile(path);
     while (n > 0 && !splitter.Stopped()) {
         splitter.Feed(QByteArrayView(chunk.constData(), n));
         n = readChunk();
     }
-    ::close(fd);
     if (n < 0)
         return 0;
     return splitter.Finish() ? 1 : -1;
