@@ -4,7 +4,37 @@
 #include "PrintTo.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
+
+namespace {
+// The reference: QJsonDocument's indented text, DEL and C1 controls escaped, moved in as an element.
+QByteArray ReferenceElement(const QJsonObject& object)
+{
+    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    QByteArray text;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const auto c = static_cast<unsigned char>(json.at(i));
+        const auto next = i + 1 < json.size() ? static_cast<unsigned char>(json.at(i + 1)) : 0;
+        if (c == 0x7F) {
+            text += "\\u007f";
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            text += "\\u00" + QByteArray::number(next, 16);
+            ++i;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    QByteArray out;
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.isEmpty())
+            out += "    " + line + '\n';
+    }
+    out.chop(1);
+    return out;
+}
+} // namespace
 
 // One message per element is written without a QJsonObject; the bytes must be QJsonDocument's, with
 // DEL and C1 controls escaped as the array output escapes them.
@@ -43,7 +73,7 @@ TEST(JsonOutput, FieldsAreWrittenAsTheEqualObjectIs)
         object.insert(QStringLiteral("from_address"), text);
         fields.AddString("from", QStringLiteral("a"));
         object.insert(QStringLiteral("from"), QStringLiteral("a"));
-        EXPECT_EQ(TJsonArrayOutput::Element(fields), TJsonArrayOutput::Element(object)) << text.toStdString();
+        EXPECT_EQ(TJsonArrayOutput::Element(fields), ReferenceElement(object)) << text.toStdString();
     }
     TJsonFields one;
     one.AddString("a", QString::fromUtf8("x\x7fy"));

@@ -11,7 +11,6 @@
 #include "storage/IniFile.h"
 
 #include <QFile>
-#include <QJsonObject>
 #include <optional>
 
 namespace {
@@ -80,18 +79,18 @@ int ListAccounts(TPravonCore& core, TTerminalUiPort& /*port*/, const THeadlessAr
     for (int n = 1; n <= core.AccountCount(); ++n) {
         const TAccount& a = *core.AccountByNumber(n);
         if (args.Json) {
-            QJsonObject o;
-            o.insert(QStringLiteral("name"), a.AccountName);
-            o.insert(QStringLiteral("server"), a.Pop3Server);
+            TJsonFields o;
+            o.AddString("name", a.AccountName);
+            o.AddString("server", a.Pop3Server);
             // The port the check connects to ("Auto" or empty: 995 for implicit TLS, else 110), and the
             // stored setting as typed.
-            o.insert(QStringLiteral("port"), ResolvePop3Port(a.Pop3Port, a.SSLType));
-            o.insert(QStringLiteral("port_setting"), a.Pop3Port);
-            o.insert(QStringLiteral("ssl_type"), static_cast<int>(a.SSLType));
-            o.insert(QStringLiteral("auth_type"), static_cast<int>(a.AuthType));
-            o.insert(QStringLiteral("login"), a.Login);
-            o.insert(QStringLiteral("interval"), a.Interval);
-            o.insert(QStringLiteral("active"), a.Enabled);
+            o.AddNumber("port", ResolvePop3Port(a.Pop3Port, a.SSLType));
+            o.AddString("port_setting", a.Pop3Port);
+            o.AddNumber("ssl_type", static_cast<int>(a.SSLType));
+            o.AddNumber("auth_type", static_cast<int>(a.AuthType));
+            o.AddString("login", a.Login);
+            o.AddNumber("interval", a.Interval);
+            o.AddBool("active", a.Enabled);
             json->Add(o);
         } else {
             text += QStringLiteral("%1\t%2:%3\t%4\t%5\t%6\t%7 min\t%8\n")

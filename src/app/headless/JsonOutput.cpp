@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/headless/JsonOutput.h"
 
-#include <QJsonDocument>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -13,33 +11,12 @@ void Write(const QByteArray& bytes)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
 }
 
-// U+007F and U+0080..U+009F in UTF-8: 0x7F, and 0xC2 followed by 0x80..0x9F. They stand only inside
-// strings, where a \u escape means the same character.
-QByteArray EscapeControls(const QByteArray& json)
-{
-    QByteArray out;
-    out.reserve(json.size());
-    for (qsizetype i = 0; i < json.size(); ++i) {
-        const auto c = static_cast<unsigned char>(json.at(i));
-        if (c == 0x7F) {
-            out += "\\u007f";
-        } else if (c == 0xC2 && i + 1 < json.size() && static_cast<unsigned char>(json.at(i + 1)) >= 0x80 &&
-                   static_cast<unsigned char>(json.at(i + 1)) <= 0x9F) {
-            out += "\\u00" + QByteArray::number(static_cast<unsigned char>(json.at(i + 1)), 16);
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 char HexDigit(unsigned value)
 {
     return static_cast<char>(value < 10 ? '0' + value : 'a' + value - 10);
 }
 
-// A string as QJsonDocument writes it, with EscapeControls applied: C0 controls, the quote and the
+// A string as QJsonDocument writes it, and more: C0 controls, the quote and the
 // backslash escaped, DEL and C1 controls as \u00XX, a lone surrogate as its \u code, the rest UTF-8.
 void AppendEscaped(QByteArray& out, const QString& text)
 {
@@ -164,24 +141,6 @@ QByteArray TJsonArrayOutput::Element(const TJsonFields& fields)
 void TJsonArrayOutput::Add(const TJsonFields& fields)
 {
     Write((FFirst ? QByteArray("[\n") : QByteArray(",\n")) + Element(fields));
-    FFirst = false;
-}
-
-QByteArray TJsonArrayOutput::Element(const QJsonObject& object)
-{
-    const QByteArray text = EscapeControls(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    QByteArray out;
-    for (const QByteArray& line : text.split('\n')) {
-        if (!line.isEmpty())
-            out += "    " + line + '\n';
-    }
-    out.chop(1); // the separator or the closing line adds the line end
-    return out;
-}
-
-void TJsonArrayOutput::Add(const QJsonObject& object)
-{
-    Write((FFirst ? QByteArray("[\n") : QByteArray(",\n")) + Element(object));
     FFirst = false;
 }
 

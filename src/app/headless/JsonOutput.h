@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +9,7 @@
 #include <vector>
 
 // The fields of one object of strings, numbers, truth values and string lists, rendered as they are
-// added: a message per line of output costs no QJsonObject. A key added again replaces its value, as in
+// added: a line of output per message costs no QJsonObject. A key added again replaces its value, as in
 // QJsonObject; keys are written in QJsonObject's (sorted) order.
 class TJsonFields
 {
@@ -45,14 +44,11 @@ public:
     TJsonArrayOutput(const TJsonArrayOutput&) = delete;
     TJsonArrayOutput& operator=(const TJsonArrayOutput&) = delete;
 
-    void Add(const QJsonObject& object);
     void Add(const TJsonFields& fields);
     // Closes the array (also for no element); called once, further calls do nothing.
     void Finish();
 
     // The indented text of one object as an element of the array.
-    static QByteArray Element(const QJsonObject& object);
-    // The same bytes as Element of the equal QJsonObject.
     static QByteArray Element(const TJsonFields& fields);
 
 private:
