@@ -3,9 +3,14 @@
 
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,10 +22,69 @@ uint32_t HashTrieKeyHash(QStringView key);
 // The key comparison of the dictionaries: Unicode case folding.
 bool HashTrieKeysEqual(QStringView a, QStringView b);
 
-// One entry of a slot's chain.
+// Memory for the entries and their keys, handed out in order and given back only all at once. A table of
+// tens of thousands of tokens (read at every start) and the tokens of each message (built anew per message)
+// would otherwise cost two heap blocks per token.
+class THashTrieArena
+{
+public:
+    THashTrieArena() = default;
+    THashTrieArena(const THashTrieArena&) = delete;
+    THashTrieArena& operator=(const THashTrieArena&) = delete;
+
+    void* Allocate(std::size_t size)
+    {
+        size = (size + kAlign - 1) & ~(kAlign - 1);
+        if (FLeft < size)
+            NextBlock(size);
+        void* at = FNext;
+        FNext += size;
+        FLeft -= size;
+        return at;
+    }
+
+    // Gives everything back; the first block stays for the next use.
+    void Reset()
+    {
+        if (FBlocks.empty())
+            return;
+        FBlocks.resize(1);
+        FNext = FBlocks.front().Data.get();
+        FLeft = FBlocks.front().Size;
+    }
+
+private:
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+    static constexpr std::size_t kFirstBlock = 16 * 1024;
+    static constexpr std::size_t kLargestBlock = 1024 * 1024;
+
+    struct TBlock
+    {
+        std::unique_ptr<char[]> Data;
+        std::size_t Size;
+    };
+
+    void NextBlock(std::size_t atLeast)
+    {
+        std::size_t size = FBlocks.empty() ? kFirstBlock : std::min(FBlocks.back().Size * 2, kLargestBlock);
+        size = std::max(size, atLeast);
+        // new[] of char is aligned for any fundamental type.
+        FBlocks.push_back({std::unique_ptr<char[]>(new char[size]), size});
+        FNext = FBlocks.back().Data.get();
+        FLeft = size;
+    }
+
+    std::vector<TBlock> FBlocks;
+    char* FNext = nullptr;
+    std::size_t FLeft = 0;
+};
+
+// One entry of a slot's chain. Entries and keys live in their dictionary's arena: Key stays valid until the
+// dictionary is cleared or destroyed, also after the entry was removed.
 template <typename TValue> struct TLinkedItem
 {
-    QString Key; // spelling of the first insertion
+    static_assert(std::is_trivially_destructible_v<TValue>, "entries are given back without destruction");
+    QStringView Key; // spelling of the first insertion
     uint32_t Hash = 0;
     TValue Value{};
     TLinkedItem* Next = nullptr;
@@ -55,6 +119,7 @@ public:
         FreeNode(FRoot, false);
         FRoot.Slots.fill(0);
         FCount = 0;
+        FArena.Reset();
     }
 
     // The entry for key or nullptr.
@@ -121,8 +186,11 @@ public:
             *added = false;
             return item;
         }
-        TItem* item = new TItem;
-        item->Key = key.toString();
+        char16_t* keyData = static_cast<char16_t*>(FArena.Allocate(sizeof(char16_t) * std::size_t(key.size())));
+        if (!key.isEmpty())
+            std::memcpy(keyData, key.utf16(), sizeof(char16_t) * std::size_t(key.size()));
+        TItem* item = new (FArena.Allocate(sizeof(TItem))) TItem;
+        item->Key = QStringView(keyData, key.size());
         item->Hash = hash;
         Place(&FRoot, 0, item);
         ++FCount;
@@ -147,7 +215,6 @@ public:
                     previous->Next = item->Next;
                 else
                     slot = reinterpret_cast<uintptr_t>(item->Next);
-                delete item;
                 --FCount;
                 return true;
             }
@@ -218,18 +285,12 @@ private:
         }
     }
 
+    // Frees the child nodes; the entries go with the arena.
     static void FreeNode(TNode& node, bool deleteNode)
     {
         for (const uintptr_t slot : node.Slots) {
-            if (IsChild(slot)) {
+            if (IsChild(slot))
                 FreeNode(*AsChild(slot), true);
-                continue;
-            }
-            for (TItem* item = AsChain(slot); item;) {
-                TItem* next = item->Next;
-                delete item;
-                item = next;
-            }
         }
         if (deleteNode)
             delete &node;
@@ -237,6 +298,7 @@ private:
 
     TNode FRoot;
     int FCount = 0;
+    THashTrieArena FArena;
 };
 
 // The case-insensitive string dictionary of the content filter: keys keep the spelling of their first

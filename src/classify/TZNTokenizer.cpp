@@ -121,7 +121,7 @@ QStringList TZNTokenizer::WordsLearned() const
 {
     QStringList words;
     words.reserve(FLearned.Count());
-    FLearned.ForEach([&](const auto& item) { words.append(item.Key); });
+    FLearned.ForEach([&](const auto& item) { words.append(item.Key.toString()); });
     return words;
 }
 
@@ -134,7 +134,7 @@ int TZNTokenizer::CurrentCount(QStringView token) const
 QStringList TZNTokenizer::CurrentTokens() const
 {
     QStringList tokens;
-    FCurrent.ForEach([&](const auto& item) { tokens.append(item.Key); });
+    FCurrent.ForEach([&](const auto& item) { tokens.append(item.Key.toString()); });
     return tokens;
 }
 
@@ -259,7 +259,7 @@ std::vector<TZNTokenizer::TCurrentToken> TZNTokenizer::CurrentWithLearned() cons
     std::vector<TCurrentToken> tokens;
     tokens.reserve(current.size());
     for (std::size_t i = 0; i < current.size(); ++i)
-        tokens.push_back({&current[i]->Key, current[i]->Value, learned[i] ? &learned[i]->Value : nullptr});
+        tokens.push_back({current[i]->Key, current[i]->Value, learned[i] ? &learned[i]->Value : nullptr});
     return tokens;
 }
 
@@ -390,7 +390,7 @@ int TZNTokenizer::SpamProbability(const QString& text)
                 smallest = k;
         }
         if (importance > table[smallest].Importance) {
-            table[smallest].Token = *token.Token;
+            table[smallest].Token = token.Token;
             table[smallest].Importance = importance;
             table[smallest].Probability = p;
             ++insertions;

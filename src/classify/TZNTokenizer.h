@@ -25,7 +25,7 @@ struct TTokenCounts
 // One entry of the scorer's table of the most significant tokens.
 struct TImportance
 {
-    QString Token;
+    QStringView Token; // as the message's token table holds it, valid while that table is
     uint32_t Importance = 0; // 0..50
     int Probability = 50;    // 0..100
 };
@@ -99,7 +99,7 @@ public:
     // up together. Valid until the next tokenizing or learning.
     struct TCurrentToken
     {
-        const QString* Token;
+        QStringView Token;
         int Occurrences;
         const TTokenCounts* Learned;
     };

@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 #include <QFile>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -44,6 +45,28 @@ void DecodeToken(QByteArrayView line, QString* token)
     QChar* out = token->data();
     for (const char c : line)
         *out++ = QLatin1Char(c);
+}
+
+// The file is written at every save of a learning run; nearly every token is ASCII and goes in as it is.
+void AppendToken(QStringView token, QByteArray* out)
+{
+    bool ascii = true;
+    for (const QChar c : token)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        for (const QChar c : token)
+            out->append(static_cast<char>(c.unicode()));
+    } else {
+        out->append(token.toUtf8());
+    }
+    out->append("\r\n", 2);
+}
+
+void AppendCount(int32_t count, QByteArray* out)
+{
+    char digits[16];
+    const int length = std::snprintf(digits, sizeof digits, "%d\r\n", count);
+    out->append(digits, length);
 }
 
 // Collects triples line by line; a triple with a bad line is skipped as a whole. A line that lies whole in
@@ -134,12 +157,9 @@ QByteArray TZNTokenizer::SaveToBytes() const
     QByteArray out;
     out.reserve(FLearned.Count() * 24);
     FLearned.ForEach([&](const auto& item) {
-        out.append(item.Key.toUtf8());
-        out.append("\r\n", 2);
-        out.append(QByteArray::number(item.Value.Good));
-        out.append("\r\n", 2);
-        out.append(QByteArray::number(item.Value.Bad));
-        out.append("\r\n", 2);
+        AppendToken(item.Key, &out);
+        AppendCount(item.Value.Good, &out);
+        AppendCount(item.Value.Bad, &out);
     });
     return out;
 }

@@ -12,7 +12,7 @@ namespace {
 QStringList Keys(const THashTrie<int>& trie)
 {
     QStringList keys;
-    trie.ForEach([&](const auto& item) { keys.append(item.Key); });
+    trie.ForEach([&](const auto& item) { keys.append(item.Key.toString()); });
     return keys;
 }
 
@@ -110,7 +110,7 @@ TEST(StringHashTrie, CaseInsensitiveKeysKeepFirstSpellingAndReplaceValue)
     EXPECT_EQ(*trie.Find(u"vIaGrA"), 3);
     EXPECT_EQ(*trie.Find(u"gr\u00FC\u00DFe"), 5);
     QStringList keys;
-    trie.ForEach([&](const auto& item) { keys.append(item.Key); });
+    trie.ForEach([&](const auto& item) { keys.append(item.Key.toString()); });
     EXPECT_TRUE(keys.contains(QStringLiteral("Viagra")));
     EXPECT_TRUE(keys.contains(QStringLiteral("Gr\u00FC\u00DFe")));
     EXPECT_TRUE(trie.Remove(u"VIAGRA"));
@@ -135,6 +135,38 @@ TEST(StringHashTrie, ManyKeysStayFindableAndIterationVisitsEachOnce)
     trie.Clear();
     EXPECT_EQ(trie.Count(), 0);
     EXPECT_FALSE(trie.Contains(u"token1"));
+}
+
+// The dictionary keeps its own copy of each key in its arena: the caller's text may go away, the arena grows
+// over many blocks (also for a key longer than what a block has left) and is reused after Clear.
+TEST(StringHashTrie, KeysAreCopiedAndOutliveTheirSourceAcrossClear)
+{
+    TStringHashTrie<int> trie;
+    for (int round = 0; round < 2; ++round) {
+        const QString prefix = round == 0 ? QStringLiteral("Erst") : QStringLiteral("Dann");
+        for (int i = 0; i < 3000; ++i) {
+            QString key = prefix + QString(i % 50 + 1, QChar(u'a' + i % 26)) + QString::number(i);
+            trie.Insert(key, i);
+            key.fill(u'#'); // the caller's buffer changes after the insertion
+        }
+        const QString longKey(1200, u'L');
+        trie.Insert(longKey, -1);
+        QStringList spelled;
+        trie.ForEach([&](const auto& item) {
+            if (item.Value >= 0)
+                spelled.append(item.Key.toString());
+        });
+        ASSERT_EQ(spelled.size(), 3000);
+        for (const QString& key : spelled)
+            ASSERT_TRUE(key.startsWith(prefix)) << key.toStdString();
+        EXPECT_EQ(*trie.Find(prefix.toUpper() + QStringLiteral("A2600")), 2600);
+        EXPECT_EQ(*trie.Find(longKey), -1);
+        EXPECT_TRUE(trie.Remove(longKey));
+        EXPECT_TRUE(trie.Insert(longKey.toLower(), -2)); // removed, so new with the new spelling
+        EXPECT_EQ(*trie.Find(longKey), -2);
+        trie.Clear();
+        EXPECT_EQ(trie.Count(), 0);
+    }
 }
 
 // The batched lookup of the scorer must find what single lookups find, at every depth of the trie.
@@ -191,6 +223,6 @@ TEST(StringHashTrie, RealCrcCollisionsInLowestBytePastEightEntries)
     for (const auto& [byte, rank] : order)
         expected.append(words[rank < 0 ? 8 : rank]);
     QStringList keys;
-    trie.ForEach([&](const auto& item) { keys.append(item.Key); });
+    trie.ForEach([&](const auto& item) { keys.append(item.Key.toString()); });
     EXPECT_EQ(keys, expected);
 }
