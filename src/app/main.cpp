@@ -27,6 +27,10 @@ QStringList Arguments(int argc, char** argv)
 // The headless mode needs no display: a core application only.
 int RunHeadlessMode(int argc, char** argv, const QStringList& args)
 {
+    // Without TZ the C library looks at /etc/localtime again at every local-time conversion, twice per
+    // classified message. A command's run is short: the zone read once holds for all of it.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     SetApplicationNames();
     THeadlessArguments parsed;

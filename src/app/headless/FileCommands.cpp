@@ -8,10 +8,14 @@
 #include "core/PravonCore.h"
 #include "model/TMailInformation.h"
 
+#include <QElapsedTimer>
 #include <cstdio>
 #include <optional>
 
 namespace {
+
+// A signal is seen within this time; a pump per message would cost a system call each.
+constexpr qint64 kPumpIntervalMs = 50;
 
 // The messages of a classify run belong to one account that exists only in memory.
 const QString kFileAccountName = QStringLiteral("Dateien");
@@ -43,6 +47,8 @@ int Classify(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments&
     if (args.Json)
         json.emplace();
     int count = 0;
+    QElapsedTimer sincePump;
+    sincePump.start();
 
     const auto classify = [&](TFileMessage&& message) {
         TMailInformation captured = CaptureMail(message, core.Options);
@@ -62,7 +68,10 @@ int Classify(TPravonCore& core, TTerminalUiPort& port, const THeadlessArguments&
         core.FPendingDeletes.clear();
         core.FMailEvents.clear();
         core.FImportantMailsHtml.clear();
-        port.PumpMessages();
+        if (sincePump.elapsed() >= kPumpIntervalMs) {
+            port.PumpMessages();
+            sincePump.restart();
+        }
         return true;
     };
     const bool allRead = MessageFiles::ReadMessages(
