@@ -52,5 +52,17 @@ uint32_t HashTrieKeyHash(QStringView key)
 bool HashTrieKeysEqual(QStringView a, QStringView b)
 {
     // Folding works unit by unit, so keys of different length never compare equal.
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size())
+        return false;
+    // ASCII (nearly every token) is folded here; from the first other unit on, Qt's folding decides.
+    const auto lower = [](char16_t u) { return u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u; };
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (x[i] >= 0x80 || y[i] >= 0x80)
+            return a.sliced(i).compare(b.sliced(i), Qt::CaseInsensitive) == 0;
+        if (lower(x[i]) != lower(y[i]))
+            return false;
+    }
+    return true;
 }

@@ -186,7 +186,8 @@ public:
             *added = false;
             return item;
         }
-        char16_t* keyData = static_cast<char16_t*>(FArena.Allocate(sizeof(char16_t) * std::size_t(key.size())));
+        char16_t* keyData =
+            static_cast<char16_t*>(FArena.Allocate(sizeof(char16_t) * std::size_t(key.size())));
         if (!key.isEmpty())
             std::memcpy(keyData, key.utf16(), sizeof(char16_t) * std::size_t(key.size()));
         TItem* item = new (FArena.Allocate(sizeof(TItem))) TItem;

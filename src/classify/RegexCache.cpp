@@ -80,9 +80,12 @@ bool Matches(const QString& text, const QString& pattern)
         pcre2_match_data_create_from_pattern(code.get(), nullptr));
     if (!data)
         return false;
+    // Qt writes every lone surrogate as "?", so the subject is valid UTF-8 and PCRE2 need not check it
+    // again (a pass over the whole text for every rule).
     const QByteArray subject = text.toUtf8();
     const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.constData()),
-                               static_cast<PCRE2_SIZE>(subject.size()), 0, 0, data.get(), LimitedContext());
+                               static_cast<PCRE2_SIZE>(subject.size()), 0, PCRE2_NO_UTF_CHECK, data.get(),
+                               LimitedContext());
     // Negative results are "no match" and every error, the exceeded limits among them.
     return rc >= 0;
 }

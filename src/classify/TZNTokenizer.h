@@ -25,7 +25,7 @@ struct TTokenCounts
 // One entry of the scorer's table of the most significant tokens.
 struct TImportance
 {
-    QStringView Token; // as the message's token table holds it, valid while that table is
+    QStringView Token;       // as the message's token table holds it, valid while that table is
     uint32_t Importance = 0; // 0..50
     int Probability = 50;    // 0..100
 };

@@ -559,12 +559,25 @@ bool TWildcardExpression::Matches(const QString& text, int nearWindow) const
     thread_local bool havePrepared = false;
     if (!havePrepared || lastText.size() != text.size() || lastText != text) {
         lastText = text;
-        prepared.clear();
-        prepared.reserve(static_cast<std::size_t>(text.size()) + 2);
-        prepared.push_back(kBlank);
-        for (uint c : text.toUcs4())
-            prepared.push_back(FoldChar(c));
-        prepared.push_back(kBlank);
+        // The code points of the text as QString::toUcs4 gives them (a lone surrogate becomes U+FFFD),
+        // folded, read straight from the UTF-16 units: the text is the subject or the whole message.
+        prepared.resize(static_cast<std::size_t>(text.size()) + 2);
+        char32_t* out = prepared.data();
+        *out++ = kBlank;
+        const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            char32_t c = units[i];
+            if (QChar::isSurrogate(c)) {
+                if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
+                    c = QChar::surrogateToUcs4(char16_t(c), units[++i]);
+                else
+                    c = QChar::ReplacementCharacter;
+            }
+            *out++ = FoldChar(c);
+        }
+        *out++ = kBlank;
+        prepared.resize(static_cast<std::size_t>(out - prepared.data()));
         havePrepared = true;
     }
     TImpl::TContext ctx{prepared, std::max(0, nearWindow), kPositionBudget};

@@ -162,10 +162,22 @@ private:
 
 } // namespace
 
+namespace {
+// The sets are a few characters; a plain loop beats a string search per character.
+bool InSet(QStringView set, QChar c)
+{
+    for (const QChar member : set) {
+        if (member == c)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 qsizetype FirstOfSet(QStringView set, QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (set.contains(text.at(i)))
+        if (InSet(set, text.at(i)))
             return i + 1;
     }
     return 0;
@@ -175,9 +187,9 @@ QString TrimSet(QStringView set, QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && set.contains(text.at(begin)))
+    while (begin < end && InSet(set, text.at(begin)))
         ++begin;
-    while (end > begin && set.contains(text.at(end - 1)))
+    while (end > begin && InSet(set, text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin).toString();
 }

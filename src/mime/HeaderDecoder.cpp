@@ -9,6 +9,17 @@ namespace {
 constexpr qsizetype kMaxDecodedChars = 1024 * 1024;
 constexpr qsizetype kMaxCharsetChars = 64;
 
+// Every body line of a preview comes here; a search for the single character is far cheaper than one for
+// the pair.
+bool HasEncodedWordStart(QStringView text)
+{
+    for (qsizetype at = text.indexOf(u'='); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'=', at + 1)) {
+        if (text[at + 1] == u'?')
+            return true;
+    }
+    return false;
+}
+
 QString Unfold(const QString& raw)
 {
     // Most values are one line, perhaps with its line break: nothing to join.
@@ -117,7 +128,7 @@ bool ReadEncodedWord(QStringView value, qsizetype start, TEncodedWord* word)
 QString DecodeHeaderValue(const QString& raw)
 {
     const QString unfolded = Unfold(raw);
-    if (!unfolded.contains(u"=?"))
+    if (!HasEncodedWordStart(unfolded))
         return unfolded.isEmpty() ? raw : unfolded;
     const QStringView value = QStringView(unfolded).left(kMaxDecodedChars);
     QString out;

@@ -90,8 +90,14 @@ void TMailInformation::ParseLines()
     const qsizetype blank = RawMail.indexOf(QString());
     if (!capture.HeaderLines.isEmpty() && blank >= 0) {
         const qsizetype end = qMin(RawMail.size(), blank + 1 + kPreviewLines);
+        qsizetype length = 0;
         for (qsizetype i = blank + 1; i < end; ++i)
-            Body += QLatin1Char(' ') + DecodeHeaderValue(RawMail.at(i));
+            length += 1 + RawMail.at(i).size();
+        Body.reserve(length); // once for all lines; decoding seldom lengthens one
+        for (qsizetype i = blank + 1; i < end; ++i) {
+            Body += QLatin1Char(' ');
+            Body += DecodeHeaderValue(RawMail.at(i));
+        }
     }
 
     ResetVerdict();

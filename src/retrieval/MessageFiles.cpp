@@ -213,25 +213,35 @@ QString NotRegularText(const QString& path)
     return QStringLiteral("%1 ist keine gewöhnliche Datei und wird übergangen.").arg(path);
 }
 
-// 1: read, 0: unreadable (error says why), -1: the sink stopped.
+constexpr int kReadStopped = -1;
+constexpr int kUnreadable = 0;
+constexpr int kRead = 1;
+constexpr int kIsFolder = 2;
+
+// kRead, kUnreadable (error says why), kReadStopped (the sink stopped) or, when a folder is allowed there,
+// kIsFolder. The type is learned from the opened descriptor: one system call less per message file.
 int ReadFile(const QString& path, const TMessageStreamSplitter::TSink& sink, const TMessageFileLimits& limits,
-             QString* error)
+             QString* error, bool folderAllowed)
 {
     *error = UnreadableText(path);
     // Only regular files: a FIFO or a device (also behind a link) would block or never end. O_NONBLOCK
     // keeps the open itself from waiting for a FIFO's writer.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
+    if (fd < 0) // a folder that cannot be opened is reported as a folder
+        return folderAllowed && QFileInfo(path).isDir() ? kIsFolder : kUnreadable;
     struct TDescriptor // closed however the reading ends, also when the sink throws
     {
         int Fd;
         ~TDescriptor() { ::close(Fd); }
     } descriptor{fd};
     struct stat status = {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0)
+        return kUnreadable;
+    if (folderAllowed && S_ISDIR(status.st_mode))
+        return kIsFolder;
+    if (!S_ISREG(status.st_mode)) {
         *error = NotRegularText(path);
-        return 0;
+        return kUnreadable;
     }
     // Read straight from the descriptor: O_NONBLOCK does not change reading a regular file, and a
     // message file costs a few system calls instead of a dozen.
@@ -245,7 +255,7 @@ int ReadFile(const QString& path, const TMessageStreamSplitter::TSink& sink, con
     };
     ssize_t n = readChunk();
     if (n < 0)
-        return 0;
+        return kUnreadable;
     TMessageStreamSplitter splitter(LooksLikeMbox(QByteArrayView(chunk.constData(), n)), sink, limits);
     splitter.SetFile(path);
     while (n > 0 && !splitter.Stopped()) {
@@ -253,8 +263,8 @@ int ReadFile(const QString& path, const TMessageStreamSplitter::TSink& sink, con
         n = readChunk();
     }
     if (n < 0)
-        return 0;
-    return splitter.Finish() ? 1 : -1;
+        return kUnreadable;
+    return splitter.Finish() ? kRead : kReadStopped;
 }
 
 QStringList FolderFiles(const QString& folder, const TMessageFileLimits& limits, bool* complete,
@@ -298,36 +308,39 @@ bool ReadMessages(const QStringList& paths, const TMessageStreamSplitter::TSink&
                   const std::function<void(const QString&)>& onError, const TMessageFileLimits& limits)
 {
     bool ok = true;
+    // Reports a file's result; false when the sink stopped.
+    const auto handle = [&](int result, const QString& error) {
+        if (result == kUnreadable) {
+            onError(error);
+            ok = false;
+        }
+        return result != kReadStopped;
+    };
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        QStringList files;
-        if (info.isDir()) {
-            bool complete = true;
-            QString unreadable;
-            files = FolderFiles(path, limits, &complete, &unreadable);
-            if (!unreadable.isEmpty()) {
-                onError(QStringLiteral("Der Ordner %1 kann nicht gelesen werden!").arg(unreadable));
-                ok = false;
-            }
-            if (!complete) {
-                onError(QStringLiteral("Der Ordner %1 enthält mehr als %2 Dateien; die übrigen werden "
-                                       "übergangen.")
-                            .arg(path)
-                            .arg(limits.MaxFolderEntries));
-                ok = false;
-            }
-        } else {
-            files << path;
+        QString error;
+        const int result = ReadFile(path, sink, limits, &error, true);
+        if (result != kIsFolder) {
+            if (!handle(result, error))
+                return false;
+            continue;
+        }
+        bool complete = true;
+        QString unreadable;
+        const QStringList files = FolderFiles(path, limits, &complete, &unreadable);
+        if (!unreadable.isEmpty()) {
+            onError(QStringLiteral("Der Ordner %1 kann nicht gelesen werden!").arg(unreadable));
+            ok = false;
+        }
+        if (!complete) {
+            onError(
+                QStringLiteral("Der Ordner %1 enthält mehr als %2 Dateien; die übrigen werden übergangen.")
+                    .arg(path)
+                    .arg(limits.MaxFolderEntries));
+            ok = false;
         }
         for (const QString& file : std::as_const(files)) {
-            QString error;
-            const int result = ReadFile(file, sink, limits, &error);
-            if (result < 0)
+            if (!handle(ReadFile(file, sink, limits, &error, false), error))
                 return false;
-            if (result == 0) {
-                onError(error);
-                ok = false;
-            }
         }
     }
     return ok;

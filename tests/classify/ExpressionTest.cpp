@@ -85,6 +85,19 @@ TEST(WildcardExpression, Table)
     }
 }
 
+// A character beyond the first plane is one character; a lone surrogate reads as U+FFFD, one character too.
+TEST(WildcardExpression, CharactersOutsideTheFirstPlaneAndLoneSurrogates)
+{
+    const QString astral = QStringLiteral("x\U0001F600y");
+    EXPECT_TRUE(MatchWildcardExpression(astral, QStringLiteral("x?y"), 80));
+    EXPECT_FALSE(MatchWildcardExpression(astral, QStringLiteral("x??y"), 80));
+    EXPECT_TRUE(MatchWildcardExpression(astral, QStringLiteral("\U0001F600"), 80));
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00);
+    EXPECT_TRUE(MatchWildcardExpression(lone, QStringLiteral("a?b?"), 80));
+    EXPECT_FALSE(MatchWildcardExpression(lone, QStringLiteral("a??b"), 80));
+    EXPECT_TRUE(MatchWildcardExpression(lone, QStringLiteral("a\uFFFDb\uFFFD"), 80));
+}
+
 TEST(WildcardExpression, NearAtTheWindowEdge)
 {
     // The characters between the two terms are counted.

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +39,32 @@ TEST(HashTrieHash, KeyIsUpperCasedUtf8)
     EXPECT_EQ(HashTrieKeyHash(u"ViAgRa"), HashTrieKeyHash(u"VIAGRA"));
     // Non-ASCII keys hash their upper-cased UTF-8 bytes: "ä" -> "Ä" = C3 84.
     EXPECT_EQ(HashTrieKeyHash(u"k\u00E4se"), HashTrieCrc32("K\xC3\x84SE", 5));
+}
+
+// The key comparison folds ASCII itself and leaves everything from the first other unit to Qt: it must
+// agree with Qt's case-insensitive comparison of equally long keys.
+TEST(HashTrieHash, KeysEqualAsQtFoldingDecides)
+{
+    const std::pair<QString, QString> pairs[] = {
+        {QStringLiteral("Viagra"), QStringLiteral("vIAGRA")},
+        {QStringLiteral("abc"), QStringLiteral("abd")},
+        {QStringLiteral("a[c"), QStringLiteral("a{c")},   // '[' and '{' differ by the ASCII case bit
+        {QStringLiteral("@home"), QStringLiteral("`home")}, // so do '@' and '`'
+        {QStringLiteral("kelvin"), QStringLiteral("\u212Aelvin")},
+        {QStringLiteral("sun"), QStringLiteral("\u017Fun")},
+        {QStringLiteral("Gr\u00FC\u00DFe"), QStringLiteral("GR\u00DC\u00DFE")},
+        {QStringLiteral("Gr\u00FC\u00DFe"), QStringLiteral("GR\u00DCSSE")},
+        {QStringLiteral("x\U0001D400"), QStringLiteral("X\U0001D400")},
+        {QStringLiteral("abc"), QStringLiteral("ab")},
+        {QString(), QString()},
+    };
+    for (const auto& [a, b] : pairs) {
+        const bool qt = a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(HashTrieKeysEqual(a, b), qt) << a.toStdString() << " / " << b.toStdString();
+        EXPECT_EQ(HashTrieKeysEqual(b, a), qt) << b.toStdString() << " / " << a.toStdString();
+    }
+    EXPECT_TRUE(HashTrieKeysEqual(u"Viagra", u"vIAGRA"));
+    EXPECT_FALSE(HashTrieKeysEqual(u"a[c", u"a{c"));
 }
 
 TEST(HashTrie, ChainKeepsNewestFirstAndNinthEntrySplitsInInsertionOrder)

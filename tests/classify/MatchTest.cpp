@@ -66,6 +66,17 @@ TEST(MatchPattern, CatastrophicBacktrackingIsNoMatch)
     EXPECT_TRUE(RegexCache::IsValid(QStringLiteral("gewinn|preis")));
 }
 
+// The subject goes to PCRE2 unchecked: what Qt makes of lone surrogates must still be valid UTF-8, and
+// characters beyond the first plane must match as one character.
+TEST(MatchPattern, LoneSurrogatesAndAstralCharactersInTheSubject)
+{
+    QString text = QStringLiteral("Gewinn ");
+    text.append(QChar(0xD800)).append(QStringLiteral(" \U0001F4B0 ")).append(QChar(0xDC00)).append(u'!');
+    EXPECT_TRUE(RegexCache::Matches(text, QStringLiteral("gewinn \\? \\x{1F4B0} \\?!$")));
+    EXPECT_TRUE(RegexCache::Matches(text, QStringLiteral("^gewinn . . .!$")));
+    EXPECT_FALSE(RegexCache::Matches(text, QStringLiteral("\\x{D800}")));
+}
+
 TEST(MatchRule, KeywordFiles)
 {
     TTempDir dir;
