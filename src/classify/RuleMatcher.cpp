@@ -16,15 +16,24 @@
 
 namespace {
 constexpr int kKeywordCacheLimit = 256;
+constexpr int kNeedleCacheLimit = 1024;
 
 bool Contains(const QString& text, const QString& pattern)
 {
     return !pattern.isEmpty() && text.contains(pattern, Qt::CaseInsensitive);
 }
 
+// Every rule and signature pattern is asked whether it names a keyword file, for every message. Only a
+// text starting with "/" (or ":", Qt's resources) can be an absolute path here; the others are told
+// without Qt's path parsing.
+bool MayBeAbsolutePath(const QString& path)
+{
+    return (path.startsWith(u'/') || path.startsWith(u':')) && QDir::isAbsolutePath(path);
+}
+
 bool IsExistingFile(const QString& path)
 {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+    if (!MayBeAbsolutePath(path))
         return false;
     const QFileInfo info(path);
     return info.isFile() && info.dir().exists();
@@ -111,7 +120,25 @@ TFoldedText::TFoldedText(const QString& text)
             out[n++] = static_cast<char>(0x80 | (c & 0x3F));
         }
     };
+    constexpr qsizetype kBlock = 16;
     for (qsizetype i = 0; i < size; ++i) {
+        // Runs of ASCII (nearly all of a message) go sixteen units at a time, in loops the compiler
+        // turns into vector instructions.
+        while (i + kBlock <= size) {
+            char16_t any = 0;
+            for (qsizetype k = 0; k < kBlock; ++k)
+                any |= in[i + k];
+            if (any >= 0x80)
+                break;
+            for (qsizetype k = 0; k < kBlock; ++k) {
+                const char16_t u = in[i + k];
+                out[n + k] = static_cast<char>(static_cast<unsigned>(u - u'A') < 26u ? u + 32 : u);
+            }
+            i += kBlock;
+            n += kBlock;
+        }
+        if (i >= size)
+            break;
         const char16_t unit = in[i];
         if (unit < 0x80) {
             out[n++] = static_cast<char>((unit >= 'A' && unit <= 'Z') ? unit + 32 : unit);
@@ -138,13 +165,27 @@ bool TFoldedText::Contains(const QString& pattern) const
 {
     if (pattern.isEmpty())
         return false;
-    bool lone = false;
-    const QString folded = FoldCase(pattern, &lone);
-    if (!FUseUtf8 || lone)
-        return FFolded.contains(folded, Qt::CaseSensitive);
-    const QByteArray needle = folded.toUtf8();
-    return memmem(FUtf8.constData(), static_cast<size_t>(FUtf8.size()), needle.constData(),
-                  static_cast<size_t>(needle.size())) != nullptr;
+    // The same few signatures are searched in every message: each is folded once.
+    struct TNeedle
+    {
+        QString Folded;
+        QByteArray Utf8; // empty when the pattern holds a lone surrogate
+    };
+    thread_local QHash<QString, TNeedle> needles;
+    auto it = needles.constFind(pattern);
+    if (it == needles.constEnd()) {
+        if (needles.size() >= kNeedleCacheLimit)
+            needles.clear();
+        bool lone = false;
+        TNeedle needle{FoldCase(pattern, &lone), {}};
+        if (!lone)
+            needle.Utf8 = needle.Folded.toUtf8();
+        it = needles.insert(pattern, needle);
+    }
+    if (!FUseUtf8 || it->Utf8.isEmpty())
+        return FFolded.contains(it->Folded, Qt::CaseSensitive);
+    return memmem(FUtf8.constData(), static_cast<size_t>(FUtf8.size()), it->Utf8.constData(),
+                  static_cast<size_t>(it->Utf8.size())) != nullptr;
 }
 
 bool MatchContainsRule(const TFoldedText& text, const QString& patternText, const TRuleMatchOptions& options)
@@ -184,7 +225,7 @@ QString Resolve(const QString& patternText, const QString& portableProgramDir)
 {
     if (IsExistingFile(patternText))
         return patternText;
-    if (!portableProgramDir.isEmpty() && QDir::isAbsolutePath(patternText)) {
+    if (!portableProgramDir.isEmpty() && MayBeAbsolutePath(patternText)) {
         const QString adjusted = AdjustPortablePath(patternText, portableProgramDir);
         if (adjusted != patternText && IsExistingFile(adjusted))
             return adjusted;

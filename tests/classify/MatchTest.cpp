@@ -135,6 +135,17 @@ TEST(MatchRule, FoldedTextFindsWhatTheCaseInsensitiveSearchFinds)
     EXPECT_FALSE(folded.Contains(QStringLiteral("fehlt")));
     EXPECT_FALSE(folded.Contains(QString()));
 
+    // Non-ASCII at every position against the sixteen-unit blocks of the ASCII path.
+    for (int at = 0; at < 40; ++at) {
+        const QString shifted =
+            QString(at, u'Q') + QString::fromUtf8("\u00c4rger\U00010400Zeichen ") + QString(at, u'W');
+        const TFoldedText f(shifted);
+        for (const char* pattern : {"q\u00e4rger", "rger\U00010400z", "\U00010400zeichen w", "qw", "wwww"}) {
+            const QString p = QString::fromUtf8(pattern);
+            EXPECT_EQ(f.Contains(p), MatchPattern(shifted, RuleCompare::Contains, p)) << at << " " << pattern;
+        }
+    }
+
     // A lone surrogate has no UTF-8 form: it must not turn into a replacement character that matches.
     QString lone = QStringLiteral("abc");
     lone.prepend(QChar(char16_t(0xD800)));

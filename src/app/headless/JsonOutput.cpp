@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -18,56 +19,73 @@ char HexDigit(unsigned value)
 
 // A string as QJsonDocument writes it, and more: C0 controls, the quote and the
 // backslash escaped, DEL and C1 controls as \u00XX, a lone surrogate as its \u code, the rest UTF-8.
+// Written through a pointer into room for the longest form (six bytes per unit): a message has some
+// thousand characters in its fields.
 void AppendEscaped(QByteArray& out, const QString& text)
 {
-    out += '"';
     const auto* in = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype size = text.size();
-    const auto escape = [&out](unsigned unit) {
-        out += "\\u";
-        out += HexDigit((unit >> 12) & 0xF);
-        out += HexDigit((unit >> 8) & 0xF);
-        out += HexDigit((unit >> 4) & 0xF);
-        out += HexDigit(unit & 0xF);
+    const qsizetype start = out.size();
+    out.resize(start + 2 + 6 * size);
+    char* p = out.data() + start;
+    const auto escape = [&p](unsigned unit) {
+        *p++ = '\\';
+        *p++ = 'u';
+        *p++ = HexDigit((unit >> 12) & 0xF);
+        *p++ = HexDigit((unit >> 8) & 0xF);
+        *p++ = HexDigit((unit >> 4) & 0xF);
+        *p++ = HexDigit(unit & 0xF);
     };
+    const auto pair = [&p](char second) {
+        *p++ = '\\';
+        *p++ = second;
+    };
+    *p++ = '"';
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t u = in[i];
         if (u < 0x80) {
             switch (u) {
-            case u'"': out += "\\\""; break;
-            case u'\\': out += "\\\\"; break;
-            case 0x08: out += "\\b"; break;
-            case 0x0C: out += "\\f"; break;
-            case 0x0A: out += "\\n"; break;
-            case 0x0D: out += "\\r"; break;
-            case 0x09: out += "\\t"; break;
+            case u'"': pair('"'); break;
+            case u'\\': pair('\\'); break;
+            case 0x08: pair('b'); break;
+            case 0x0C: pair('f'); break;
+            case 0x0A: pair('n'); break;
+            case 0x0D: pair('r'); break;
+            case 0x09: pair('t'); break;
             default:
                 if (u < 0x20 || u == 0x7F)
                     escape(u);
                 else
-                    out += static_cast<char>(u);
+                    *p++ = static_cast<char>(u);
             }
         } else if (u <= 0x9F) {
             escape(u);
         } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
+            *p++ = static_cast<char>(0xC0 | (u >> 6));
+            *p++ = static_cast<char>(0x80 | (u & 0x3F));
         } else if (!QChar::isSurrogate(u)) {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
+            *p++ = static_cast<char>(0xE0 | (u >> 12));
+            *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (u & 0x3F));
         } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
             const char32_t c = QChar::surrogateToUcs4(u, in[i + 1]);
             ++i;
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            *p++ = static_cast<char>(0xF0 | (c >> 18));
+            *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
             escape(u);
         }
     }
-    out += '"';
+    *p++ = '"';
+    out.resize(p - out.constData());
+}
+
+// A key or fixed value in place: the literals live as long as the program.
+QByteArray Literal(const char* text)
+{
+    return QByteArray::fromRawData(text, static_cast<qsizetype>(std::strlen(text)));
 }
 
 } // namespace
@@ -86,24 +104,23 @@ void TJsonFields::Put(TField field)
 void TJsonFields::AddString(const char* key, const QString& value)
 {
     QByteArray text;
-    text.reserve(value.size() + 2);
     AppendEscaped(text, value);
-    Put({QByteArray(key), text, {}, false});
+    Put({Literal(key), text, {}, false});
 }
 
 void TJsonFields::AddNumber(const char* key, qint64 value)
 {
-    Put({QByteArray(key), QByteArray::number(value), {}, false});
+    Put({Literal(key), QByteArray::number(value), {}, false});
 }
 
 void TJsonFields::AddBool(const char* key, bool value)
 {
-    Put({QByteArray(key), QByteArray(value ? "true" : "false"), {}, false});
+    Put({Literal(key), Literal(value ? "true" : "false"), {}, false});
 }
 
 void TJsonFields::AddStrings(const char* key, const QStringList& values)
 {
-    Put({QByteArray(key), {}, values, true});
+    Put({Literal(key), {}, values, true});
 }
 
 QByteArray TJsonArrayOutput::Element(const TJsonFields& fields)
@@ -115,7 +132,12 @@ QByteArray TJsonArrayOutput::Element(const TJsonFields& fields)
     std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->Key < b->Key; });
 
     // QJsonDocument's indented form, each line moved in by four blanks as an element of the array.
-    QByteArray out("    {\n");
+    QByteArray out;
+    qsizetype room = 16;
+    for (const TJsonFields::TField& field : fields.FFields)
+        room += field.Key.size() + field.Value.size() + 16;
+    out.reserve(room);
+    out += "    {\n";
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const TJsonFields::TField& field = *sorted[i];
         out += "        \"";
@@ -140,7 +162,8 @@ QByteArray TJsonArrayOutput::Element(const TJsonFields& fields)
 
 void TJsonArrayOutput::Add(const TJsonFields& fields)
 {
-    Write((FFirst ? QByteArray("[\n") : QByteArray(",\n")) + Element(fields));
+    std::fputs(FFirst ? "[\n" : ",\n", stdout);
+    Write(Element(fields));
     FFirst = false;
 }
 

@@ -14,6 +14,7 @@
 class TJsonFields
 {
 public:
+    // Keys are string literals; they are used in place, not copied.
     void AddString(const char* key, const QString& value);
     void AddNumber(const char* key, qint64 value);
     void AddBool(const char* key, bool value);
