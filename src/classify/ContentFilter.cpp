@@ -50,7 +50,25 @@ void ToUtf8(QStringView text, std::string& out)
     out.clear();
     out.reserve(static_cast<size_t>(text.size()));
     const qsizetype size = text.size();
+    const char16_t* units = text.utf16();
+    constexpr qsizetype kBlock = 16;
+    char block[kBlock];
     for (qsizetype i = 0; i < size; ++i) {
+        // Runs of ASCII go sixteen units at a time (vector instructions); the filter text of a message
+        // is converted whole.
+        while (i + kBlock <= size) {
+            char16_t any = 0;
+            for (qsizetype k = 0; k < kBlock; ++k)
+                any |= units[i + k];
+            if (any >= 0x80)
+                break;
+            for (qsizetype k = 0; k < kBlock; ++k)
+                block[k] = static_cast<char>(units[i + k]);
+            out.append(block, kBlock);
+            i += kBlock;
+        }
+        if (i >= size)
+            break;
         char32_t ch = text[i].unicode();
         if (ch < 0x80) {
             out.push_back(static_cast<char>(ch));

@@ -110,13 +110,6 @@ void TZNTokenizer::RebuildDelimiterTable()
     }
 }
 
-bool TZNTokenizer::IsDelimiter(char32_t ch) const
-{
-    if (ch < 128)
-        return FAsciiDelimiter[ch];
-    return FOtherDelimiters.find(ch) != std::u32string::npos;
-}
-
 QStringList TZNTokenizer::WordsLearned() const
 {
     QStringList words;

@@ -118,7 +118,10 @@ private:
     // The current table's entries in dictionary order and their learned entries (nullptr when unknown).
     void LookUpCurrent(std::vector<const TLinkedItem<int>*>* current,
                        std::vector<TLinkedItem<TTokenCounts>*>* learned) const;
-    bool IsDelimiter(char32_t ch) const;
+    bool IsDelimiter(char32_t ch) const // inline: asked for every character of every text
+    {
+        return ch < 128 ? FAsciiDelimiter[ch] : FOtherDelimiters.find(ch) != std::u32string::npos;
+    }
     int ProbabilityFor(const TTokenCounts* counts, int occurrences) const;
     void AddToken(QStringView token);
     void RebuildDelimiterTable();

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace {
@@ -564,10 +565,20 @@ bool TWildcardExpression::Matches(const QString& text, int nearWindow) const
         prepared.resize(static_cast<std::size_t>(text.size()) + 2);
         char32_t* out = prepared.data();
         *out++ = kBlank;
+        static const std::array<char32_t, 128> asciiFold = [] {
+            std::array<char32_t, 128> table{};
+            for (char32_t c = 0; c < 128; ++c)
+                table[c] = FoldChar(c);
+            return table;
+        }();
         const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
         const qsizetype size = text.size();
         for (qsizetype i = 0; i < size; ++i) {
             char32_t c = units[i];
+            if (c < 128) {
+                *out++ = asciiFold[c];
+                continue;
+            }
             if (QChar::isSurrogate(c)) {
                 if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
                     c = QChar::surrogateToUcs4(char16_t(c), units[++i]);

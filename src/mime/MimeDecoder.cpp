@@ -141,9 +141,9 @@ THeaderScan ScanHeader(const QByteArray& message, qsizetype end, const TMimeLimi
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0 || colon > 16)
             continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArrayView name = QByteArrayView(line).first(colon).trimmed();
         for (TWanted& entry : wanted) {
-            if (!entry.Found && name == entry.Name) {
+            if (!entry.Found && name.compare(entry.Name, Qt::CaseInsensitive) == 0) {
                 entry.Found = true;
                 *entry.Target = DecodeHeaderLine(line.mid(colon + 1)).trimmed();
             }
