@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classify/ContentFilter.h"
 
+#include "core/AsciiRuns.h"
 #include "core/UiPort.h"
 #include "model/TMailInformation.h"
 
@@ -51,21 +52,16 @@ void ToUtf8(QStringView text, std::string& out)
     out.reserve(static_cast<size_t>(text.size()));
     const qsizetype size = text.size();
     const char16_t* units = text.utf16();
-    constexpr qsizetype kBlock = 16;
-    char block[kBlock];
+    char block[256];
     for (qsizetype i = 0; i < size; ++i) {
-        // Runs of ASCII go sixteen units at a time (vector instructions); the filter text of a message
-        // is converted whole.
-        while (i + kBlock <= size) {
-            char16_t any = 0;
-            for (qsizetype k = 0; k < kBlock; ++k)
-                any |= units[i + k];
-            if (any >= 0x80)
+        // The filter text of a message is converted whole: its ASCII runs a block at a time.
+        for (;;) {
+            const qsizetype chunk = std::min<qsizetype>(size - i, sizeof block);
+            const qsizetype copied = AsciiRuns::CopyLeading(units + i, chunk, block);
+            out.append(block, static_cast<std::size_t>(copied));
+            i += copied;
+            if (copied < chunk || i >= size)
                 break;
-            for (qsizetype k = 0; k < kBlock; ++k)
-                block[k] = static_cast<char>(units[i + k]);
-            out.append(block, kBlock);
-            i += kBlock;
         }
         if (i >= size)
             break;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/TextCodec.h"
 
+#include "core/AsciiRuns.h"
+
 #include <QStringDecoder>
 
 namespace TextCodec {
@@ -59,9 +61,7 @@ bool IsValidUtf8(const QByteArray& bytes)
 QString DecodeFileLine(const QByteArray& line)
 {
     // Most mail lines are ASCII, which every decoding here reads alike.
-    bool ascii = true;
-    for (const char c : line)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    const bool ascii = AsciiRuns::IsAscii(line.constData(), line.size());
     if (ascii && !line.isEmpty()) // an empty line stays a non-null string, as the decoder gives it
         return QString::fromLatin1(line);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

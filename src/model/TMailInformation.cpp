@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/TMailInformation.h"
 
+#include "core/AsciiRuns.h"
 #include "mime/AddressParser.h"
 #include "mime/HeaderDate.h"
 #include "mime/HeaderDecoder.h"
@@ -52,12 +53,8 @@ void TMailInformation::ParseLines()
         // ASCII lines are copied as they are; others go through the UTF-8 encoder.
         const qsizetype start = buffer.size();
         buffer.resize(start + line.size());
-        char* out = buffer.data() + start;
-        const char16_t* in = reinterpret_cast<const char16_t*>(line.utf16());
-        qsizetype i = 0;
-        for (; i < line.size() && in[i] < 0x80; ++i)
-            out[i] = static_cast<char>(in[i]);
-        if (i < line.size()) {
+        const auto* in = reinterpret_cast<const char16_t*>(line.utf16());
+        if (AsciiRuns::CopyLeading(in, line.size(), buffer.data() + start) < line.size()) {
             buffer.truncate(start);
             buffer.append(line.toUtf8());
         }
