@@ -5,7 +5,6 @@
 
 #include <QByteArrayView>
 #include <QFile>
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -62,11 +61,24 @@ void AppendToken(QStringView token, QByteArray* out)
     out->append("\r\n", 2);
 }
 
+// Decimal digits by hand: a formatting call per count would cost more than the rest of the save.
 void AppendCount(int32_t count, QByteArray* out)
 {
     char digits[16];
-    const int length = std::snprintf(digits, sizeof digits, "%d\r\n", count);
-    out->append(digits, length);
+    char* end = digits + sizeof digits;
+    char* p = end;
+    *--p = '\n';
+    *--p = '\r';
+    // Counts are never negative; the sign is kept for a hand-made file all the same.
+    const bool negative = count < 0;
+    uint32_t value = negative ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (negative)
+        *--p = '-';
+    out->append(p, end - p);
 }
 
 // Collects triples line by line; a triple with a bad line is skipped as a whole. A line that lies whole in

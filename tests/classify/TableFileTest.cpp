@@ -33,6 +33,15 @@ TEST(TableFile, TriplesWithCrLfInDictionaryOrder)
     TTempDir dir;
     ASSERT_TRUE(t.SaveToFile(dir.File(QStringLiteral("Pravon.afi"))));
     EXPECT_EQ(dir.Read(QStringLiteral("Pravon.afi")), expected);
+    // Counts of every length, written with their own digit loop.
+    TZNTokenizer counts;
+    counts.LoadFromBytes("largest\r\n2147483647\r\n10\r\nnothing\r\n0\r\n100\r\nnine\r\n9\r\n1000000\r\n");
+    const QByteArray saved = counts.SaveToBytes();
+    EXPECT_EQ(saved.size(), 60);
+    EXPECT_TRUE(saved.contains("largest\r\n2147483647\r\n10\r\n"));
+    EXPECT_TRUE(saved.contains("nothing\r\n0\r\n100\r\n"));
+    EXPECT_TRUE(saved.contains("nine\r\n9\r\n1000000\r\n"));
+
     TZNTokenizer empty;
     ASSERT_TRUE(empty.SaveToFile(dir.File(QStringLiteral("empty.afi"))));
     EXPECT_TRUE(dir.Exists(QStringLiteral("empty.afi")));
