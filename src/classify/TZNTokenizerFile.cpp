@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The learned-table file: three CR LF lines per token (token, good count, bad count) in dictionary order.
 #include "classify/TZNTokenizer.h"
+#include "core/AsciiRuns.h"
 #include "core/TextCodec.h"
 
 #include <QByteArrayView>
 #include <QFile>
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -46,29 +49,28 @@ void DecodeToken(QByteArrayView line, QString* token)
         *out++ = QLatin1Char(c);
 }
 
-// The file is written at every save of a learning run; nearly every token is ASCII and goes in as it is.
-void AppendToken(QStringView token, QByteArray* out)
+// The file is written at every save of a learning run: each triple goes straight into the buffer, nearly
+// every token ASCII as it is, the counts by a digit loop.
+char* PutToken(QStringView token, char* at)
 {
-    bool ascii = true;
-    for (const QChar c : token)
-        ascii = ascii && c.unicode() < 0x80;
-    if (ascii) {
-        for (const QChar c : token)
-            out->append(static_cast<char>(c.unicode()));
+    const auto* units = reinterpret_cast<const char16_t*>(token.utf16());
+    const qsizetype ascii = AsciiRuns::CopyLeading(units, token.size(), at);
+    if (ascii == token.size()) {
+        at += ascii;
     } else {
-        out->append(token.toUtf8());
+        const QByteArray utf8 = token.toUtf8();
+        std::memcpy(at, utf8.constData(), static_cast<size_t>(utf8.size()));
+        at += utf8.size();
     }
-    out->append("\r\n", 2);
+    *at++ = '\r';
+    *at++ = '\n';
+    return at;
 }
 
-// Decimal digits by hand: a formatting call per count would cost more than the rest of the save.
-void AppendCount(int32_t count, QByteArray* out)
+char* PutCount(int32_t count, char* at)
 {
-    char digits[16];
-    char* end = digits + sizeof digits;
-    char* p = end;
-    *--p = '\n';
-    *--p = '\r';
+    char digits[12];
+    char* p = digits + sizeof digits;
     // Counts are never negative; the sign is kept for a hand-made file all the same.
     const bool negative = count < 0;
     uint32_t value = negative ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
@@ -78,7 +80,12 @@ void AppendCount(int32_t count, QByteArray* out)
     } while (value != 0);
     if (negative)
         *--p = '-';
-    out->append(p, end - p);
+    const size_t length = static_cast<size_t>(digits + sizeof digits - p);
+    std::memcpy(at, p, length);
+    at += length;
+    *at++ = '\r';
+    *at++ = '\n';
+    return at;
 }
 
 // Collects triples line by line; a triple with a bad line is skipped as a whole. A line that lies whole in
@@ -167,12 +174,19 @@ private:
 QByteArray TZNTokenizer::SaveToBytes() const
 {
     QByteArray out;
-    out.reserve(FLearned.Count() * 24);
+    qsizetype used = 0;
     FLearned.ForEach([&](const auto& item) {
-        AppendToken(item.Key, &out);
-        AppendCount(item.Value.Good, &out);
-        AppendCount(item.Value.Bad, &out);
+        // Room for the longest form: three UTF-8 bytes per unit, two counts of eleven characters, CR LFs.
+        const qsizetype most = 3 * item.Key.size() + 2 * 11 + 3 * 2;
+        if (used + most > out.size())
+            out.resize(std::max(2 * out.size(), used + most + 64 * 1024));
+        char* at = out.data() + used;
+        at = PutToken(item.Key, at);
+        at = PutCount(item.Value.Good, at);
+        at = PutCount(item.Value.Bad, at);
+        used = at - out.constData();
     });
+    out.resize(used);
     return out;
 }
 
