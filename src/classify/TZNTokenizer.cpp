@@ -149,21 +149,23 @@ int TZNTokenizer::Tokenize(const QString& text)
     const qsizetype size = text.size();
     int found = 0;
     qsizetype i = 0;
+    // Whether the character at i separates tokens; *width gets its UTF-16 length. ASCII is one table look-up.
+    const auto delimiterAt = [&](qsizetype at, qsizetype* width) {
+        const char16_t u = units[at];
+        *width = 1;
+        if (u < 128)
+            return FAsciiDelimiter[u];
+        char32_t ch = u;
+        if (QChar::isHighSurrogate(u) && at + 1 < size && QChar::isLowSurrogate(units[at + 1])) {
+            *width = 2;
+            ch = QChar::surrogateToUcs4(u, units[at + 1]);
+        }
+        return IsDelimiter(ch);
+    };
     while (i < size) {
         // Skip separators.
-        char32_t ch = 0;
         qsizetype width = 1;
-        auto decode = [&](qsizetype at) {
-            const char16_t u = units[at];
-            if (QChar::isHighSurrogate(u) && at + 1 < size && QChar::isLowSurrogate(units[at + 1])) {
-                width = 2;
-                return QChar::surrogateToUcs4(u, units[at + 1]);
-            }
-            width = 1;
-            return char32_t(u);
-        };
-        ch = decode(i);
-        if (IsDelimiter(ch)) {
+        if (delimiterAt(i, &width)) {
             i += width;
             continue;
         }
@@ -172,10 +174,7 @@ int TZNTokenizer::Tokenize(const QString& text)
         const qsizetype start = i;
         uint32_t length = 0;
         qsizetype cutEnd = -1;
-        while (i < size) {
-            ch = decode(i);
-            if (IsDelimiter(ch))
-                break;
+        while (i < size && !delimiterAt(i, &width)) {
             i += width;
             ++length;
             if (length == FMaxTokenSize)
