@@ -121,6 +121,8 @@ void TMessageStreamSplitter::StartMessage()
 {
     FStarted = true;
     FCurrent = TFileMessage();
+    FBytes = QByteArray();
+    FSpans.clear();
     FKeptBytes = 0;
     FDroppedBytes = 0;
     FInHeader = true;
@@ -147,7 +149,7 @@ void TMessageStreamSplitter::AddMessageLine(QByteArrayView line)
                               ? FKeptBytes + line.size() + 2 <= FLimits.MaxHeaderBytes || line.isEmpty()
                               : FBodyLines <= FLimits.HeadBodyLines;
         if (keep) {
-            FCurrent.Lines.append(line.toByteArray());
+            KeepLine(line);
             FKeptBytes += line.size() + 2;
         }
         return;
@@ -156,7 +158,7 @@ void TMessageStreamSplitter::AddMessageLine(QByteArrayView line)
     if (bodyLine && FBodyLines > FLimits.MaxBodyLines) {
         FDroppedBytes += line.size() + 2;
     } else {
-        FCurrent.Lines.append(line.toByteArray());
+        KeepLine(line);
         FKeptBytes += line.size() + 2;
     }
     if (FKeptBytes + FDroppedBytes <= FLimits.MaxWholeMessageBytes)
@@ -164,11 +166,13 @@ void TMessageStreamSplitter::AddMessageLine(QByteArrayView line)
 
     // Too large to keep whole: keep what a TOP command would have given.
     FCurrent.HeadOnly = true;
-    QList<QByteArray> head;
+    QByteArray bytes;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
     qint64 kept = 0;
     bool inHeader = true;
     int body = 0;
-    for (const QByteArray& l : std::as_const(FCurrent.Lines)) {
+    for (const auto& [offset, length] : FSpans) {
+        const QByteArrayView l(FBytes.constData() + offset, length);
         if (inHeader) {
             if (l.isEmpty())
                 inHeader = false;
@@ -177,16 +181,31 @@ void TMessageStreamSplitter::AddMessageLine(QByteArrayView line)
         } else if (++body > FLimits.HeadBodyLines) {
             break;
         }
-        head.append(l);
+        spans.emplace_back(bytes.size(), l.size());
+        bytes.append(l);
         kept += l.size() + 2;
     }
-    FCurrent.Lines = std::move(head);
+    FBytes = std::move(bytes);
+    FSpans = std::move(spans);
     FKeptBytes = kept;
+}
+
+void TMessageStreamSplitter::KeepLine(QByteArrayView line)
+{
+    FSpans.emplace_back(FBytes.size(), line.size());
+    FBytes.append(line);
 }
 
 void TMessageStreamSplitter::EmitMessage()
 {
     FStarted = false;
+    // The lines point into the message's own block, which moves with the message.
+    FCurrent.Storage = std::move(FBytes);
+    FBytes = QByteArray();
+    FCurrent.Lines.reserve(static_cast<qsizetype>(FSpans.size()));
+    for (const auto& [offset, length] : FSpans)
+        FCurrent.Lines.append(QByteArray::fromRawData(FCurrent.Storage.constData() + offset, length));
+    FSpans.clear();
     FCurrent.File = FFile;
     FCurrent.Uid = FMbox ? QString::number(FNumber) : QFileInfo(FFile).fileName();
     if (!FSink(std::move(FCurrent)))

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
+#include <vector>
 
 // Bounds of the message file readers; files come from anywhere, so nothing grows without limit.
 struct TMessageFileLimits
@@ -26,6 +28,7 @@ struct TFileMessage
     QString File;            // the file it came from
     QString Uid;             // the file name, or the message number inside an mbox file
     QList<QByteArray> Lines; // without line ends: the whole message, or only its head (headOnly)
+    QByteArray Storage;      // the bytes the splitter's lines lie in: keep the message while using them
     qint64 Size = 0;         // octets with CR LF line ends, as a POP3 server counts the message
     bool HeadOnly = false;   // the message was too large: header and the first body lines only
 };
@@ -51,6 +54,7 @@ public:
 private:
     void TakeLine(QByteArrayView line);
     void AddMessageLine(QByteArrayView line);
+    void KeepLine(QByteArrayView line);
     void EmitMessage();
     void StartMessage();
 
@@ -67,6 +71,10 @@ private:
     bool FStopped = false;
     int FNumber = 0; // messages seen in an mbox stream
     TFileMessage FCurrent;
+    // The kept lines of the open message, one after the other, and where each lies: one block per message
+    // instead of one per line.
+    QByteArray FBytes;
+    std::vector<std::pair<qsizetype, qsizetype>> FSpans;
     qint64 FKeptBytes = 0;
     qint64 FDroppedBytes = 0; // body lines beyond the bound
     bool FInHeader = true;
