@@ -12,7 +12,8 @@
 # but the DNS blocklists (protection level 5 keeps the stored switches; no network) and automatic
 # learning on, as during a check. Both scorings ("[Brain]" "Scoring" 0 and 1) classify from a copy of the
 # same learned folder. Prints messages per second and, for each scoring, the false positives and negatives
-# at the default limit 90 and at the lowest limit with no more false positives than bogofilter.
+# at the default limit 90 and at the lowest limit with no more false positives than bogofilter. Every step
+# runs in PRAVON_BENCH_ROUNDS rounds (3), the programs taking turns; the best time of each counts.
 # Then the peak memory of the classify runs and the CPU of one-message runs (bench/one_message.sh).
 # PRAVON_BENCH_KEEP=DIR keeps the data folders and verdicts there (for bench/explain_scores).
 set -euo pipefail
@@ -35,8 +36,7 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/data" "$work/bogo" "$work/run"
-printf '[Blacklisted]\r\nActivated=0\r\n[Options]\r\nCheckOnline=0\r\nFilterLevel=5\r\n' >"$work/data/Pravon.ini"
+mkdir -p "$work/run"
 export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -57,17 +57,15 @@ while IFS= read -r file; do
 done < <(ls "$corpus" | sort)
 
 now() { date +%s.%N; }
-
-t0=$(now)
-"$pravon" learn --spam --data-dir "$work/data" "${train_spam[@]}" >/dev/null
-"$pravon" learn --ham --data-dir "$work/data" "${train_ham[@]}" >/dev/null
-t1=$(now)
-# Automatic learning changes the table while classifying: each scoring starts from a copy of the same one.
-seconds=()
-for scoring in 0 1; do
-    rm -rf "$work/data$scoring"
-    cp -r "$work/data" "$work/data$scoring"
-    python3 - "$work/data$scoring/Pravon.ini" "$scoring" <<'PY'
+since() { python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$1" "$(now)"; }
+best() { python3 -c "import sys; print(min(map(float, sys.argv[1:])))" "$@"; }
+fresh_data() {
+    rm -rf "$work/data" "$work/bogo"
+    mkdir -p "$work/data" "$work/bogo"
+    printf '[Blacklisted]\r\nActivated=0\r\n[Options]\r\nCheckOnline=0\r\nFilterLevel=5\r\n' >"$work/data/Pravon.ini"
+}
+set_scoring() { # folder, scoring
+    python3 - "$1/Pravon.ini" "$2" <<'PY'
 import re, sys
 path, value = sys.argv[1], sys.argv[2]
 text = open(path, encoding="utf-8").read()
@@ -78,20 +76,42 @@ else:
     text += "[Brain]\r\nScoring=" + value + "\r\n"
 open(path, "w", encoding="utf-8", newline="").write(text)
 PY
+}
+
+# The speed of a shared machine drifts from one second to the next: every step runs in several rounds,
+# the two programs taking turns, and each program's best time counts. Each round starts from the same
+# state, so every round gives the same table and the same verdicts.
+rounds=${PRAVON_BENCH_ROUNDS:-3}
+learn_p=() learn_b=() classify_p0=() classify_p1=() classify_b=()
+for _ in $(seq "$rounds"); do
+    fresh_data
     start=$(now)
-    /usr/bin/time -o "$work/rss$scoring" -f %M \
-        "$pravon" classify --json --data-dir "$work/data$scoring" "${test_files[@]}" >"$work/pravon$scoring.json"
-    end=$(now)
-    seconds+=("$(python3 -c "print($end - $start)")")
+    "$pravon" learn --spam --data-dir "$work/data" "${train_spam[@]}" >/dev/null
+    "$pravon" learn --ham --data-dir "$work/data" "${train_ham[@]}" >/dev/null
+    learn_p+=("$(since "$start")")
+    start=$(now)
+    bogofilter -d "$work/bogo" -s -B "${train_spam[@]}"
+    bogofilter -d "$work/bogo" -n -B "${train_ham[@]}"
+    learn_b+=("$(since "$start")")
 done
-t2=$(now)
-bogofilter -d "$work/bogo" -s -B "${train_spam[@]}"
-bogofilter -d "$work/bogo" -n -B "${train_ham[@]}"
-t3=$(now)
-# Its exit status is the verdict of the last message, not an error.
-/usr/bin/time -o "$work/rss_bogo" -f %M \
-    bogofilter -d "$work/bogo" -t -B "${test_files[@]}" >"$work/bogo.out" || [ -s "$work/bogo.out" ]
-t4=$(now)
+for _ in $(seq "$rounds"); do
+    # Automatic learning changes the table while classifying: each scoring starts from a copy of the same
+    # one.
+    for scoring in 0 1; do
+        rm -rf "$work/data$scoring"
+        cp -r "$work/data" "$work/data$scoring"
+        set_scoring "$work/data$scoring" "$scoring"
+        start=$(now)
+        /usr/bin/time -o "$work/rss$scoring" -f %M \
+            "$pravon" classify --json --data-dir "$work/data$scoring" "${test_files[@]}" >"$work/pravon$scoring.json"
+        if [ "$scoring" = 0 ]; then classify_p0+=("$(since "$start")"); else classify_p1+=("$(since "$start")"); fi
+    done
+    start=$(now)
+    # Its exit status is the verdict of the last message, not an error.
+    /usr/bin/time -o "$work/rss_bogo" -f %M \
+        bogofilter -d "$work/bogo" -t -B "${test_files[@]}" >"$work/bogo.out" || [ -s "$work/bogo.out" ]
+    classify_b+=("$(since "$start")")
+done
 printf '%s\n' "${test_files[@]}" >"$work/test.lst"
 if [ -n "${PRAVON_BENCH_KEEP:-}" ]; then
     mkdir -p "$PRAVON_BENCH_KEEP"
@@ -100,13 +120,14 @@ if [ -n "${PRAVON_BENCH_KEEP:-}" ]; then
 fi
 
 python3 - "$work/pravon0.json" "$work/pravon1.json" "$work/bogo.out" "$work/test.lst" \
-    "${#train_spam[@]}" "${#train_ham[@]}" "$t0" "$t1" "${seconds[0]}" "${seconds[1]}" "$t2" "$t3" "$t4" <<'PY'
+    "${#train_spam[@]}" "${#train_ham[@]}" "$(best "${learn_p[@]}")" "$(best "${classify_p0[@]}")" \
+    "$(best "${classify_p1[@]}")" "$(best "${learn_b[@]}")" "$(best "${classify_b[@]}")" "$rounds" <<'PY'
 import json, os, sys
 runs = [json.load(open(sys.argv[1])), json.load(open(sys.argv[2]))]
 tests = [l.rstrip("\n") for l in open(sys.argv[4])]
 train = int(sys.argv[5]) + int(sys.argv[6])
-t0, t1, c0, c1, t2, t3, t4 = map(float, sys.argv[7:14])
-p_learn, b_learn, b_classify = t1 - t0, t3 - t2, t4 - t3
+p_learn, c0, c1, b_learn, b_classify = map(float, sys.argv[7:12])
+rounds = int(sys.argv[12])
 tested = len(runs[0])
 def is_spam_file(path):
     return os.path.basename(path).startswith("spam")
@@ -147,7 +168,7 @@ for scoring, (rows, seconds) in enumerate(zip(runs, (c0, c1))):
         fp, fn = counts(rows, limit)
         print(f"{'':32} {'':12} {'':15} {limit:6d} {fp:11d} {fn:11d}")
 print(f"{'bogofilter (own verdict)':32} {train / b_learn:12.0f} {tested / b_classify:15.0f} {'':6} {b_fp:11d} {b_fn:11d}")
-print(f"\nthroughput ratio Pravon/bogofilter: learn {b_learn / p_learn:.2f}, classify scoring 0 "
+print(f"\nbest of {rounds} rounds each; throughput ratio Pravon/bogofilter: learn {b_learn / p_learn:.2f}, classify scoring 0 "
       f"{b_classify / c0:.2f}, scoring 1 {b_classify / c1:.2f}; classify scoring 1/scoring 0 {c0 / c1:.2f}")
 PY
 # Peak memory of the classify runs over the whole test half (time's last line: it notes a non-zero status
