@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -45,13 +47,27 @@ void AppendEscaped(QByteArray& out, const QString& text)
         const char16_t u = in[i];
         if (u < 0x80) {
             switch (u) {
-            case u'"': pair('"'); break;
-            case u'\\': pair('\\'); break;
-            case 0x08: pair('b'); break;
-            case 0x0C: pair('f'); break;
-            case 0x0A: pair('n'); break;
-            case 0x0D: pair('r'); break;
-            case 0x09: pair('t'); break;
+            case u'"':
+                pair('"');
+                break;
+            case u'\\':
+                pair('\\');
+                break;
+            case 0x08:
+                pair('b');
+                break;
+            case 0x0C:
+                pair('f');
+                break;
+            case 0x0A:
+                pair('n');
+                break;
+            case 0x0D:
+                pair('r');
+                break;
+            case 0x09:
+                pair('t');
+                break;
             default:
                 if (u < 0x20 || u == 0x7F)
                     escape(u);
@@ -88,12 +104,19 @@ QByteArray Literal(const char* text)
     return QByteArray::fromRawData(text, static_cast<qsizetype>(std::strlen(text)));
 }
 
+// Keys compared as plain bytes, inline: every field of every message passes here.
+std::string_view KeyView(const QByteArray& key)
+{
+    return {key.constData(), static_cast<std::size_t>(key.size())};
+}
+
 } // namespace
 
 void TJsonFields::Put(TField field)
 {
+    const std::string_view key = KeyView(field.Key);
     for (TField& existing : FFields) {
-        if (existing.Key == field.Key) {
+        if (KeyView(existing.Key) == key) {
             existing = std::move(field);
             return;
         }
@@ -110,7 +133,17 @@ void TJsonFields::AddString(const char* key, const QString& value)
 
 void TJsonFields::AddNumber(const char* key, qint64 value)
 {
-    Put({Literal(key), QByteArray::number(value), {}, false});
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    quint64 magnitude = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--p = '-';
+    Put({Literal(key), QByteArray(p, end - p), {}, false});
 }
 
 void TJsonFields::AddBool(const char* key, bool value)
@@ -129,35 +162,43 @@ QByteArray TJsonArrayOutput::Element(const TJsonFields& fields)
     sorted.reserve(fields.FFields.size());
     for (const TJsonFields::TField& field : fields.FFields)
         sorted.push_back(&field);
-    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->Key < b->Key; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto* a, const auto* b) { return KeyView(a->Key) < KeyView(b->Key); });
 
-    // QJsonDocument's indented form, each line moved in by four blanks as an element of the array.
-    QByteArray out;
-    qsizetype room = 16;
+    // QJsonDocument's indented form, each line moved in by four blanks as an element of the array. Built
+    // in a standard string: its appends of short pieces are a copy each, a message has a hundred of them.
+    std::string out;
+    std::size_t room = 16;
     for (const TJsonFields::TField& field : fields.FFields)
-        room += field.Key.size() + field.Value.size() + 16;
+        room += static_cast<std::size_t>(field.Key.size() + field.Value.size()) + 16;
     out.reserve(room);
+    const auto append = [&out](QByteArrayView bytes) {
+        out.append(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    };
     out += "    {\n";
+    QByteArray item;
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const TJsonFields::TField& field = *sorted[i];
         out += "        \"";
-        out += field.Key;
+        append(field.Key);
         out += "\": ";
         if (field.IsList) {
             out += "[\n";
             for (qsizetype k = 0; k < field.Strings.size(); ++k) {
                 out += "            ";
-                AppendEscaped(out, field.Strings.at(k));
+                item.resize(0);
+                AppendEscaped(item, field.Strings.at(k));
+                append(item);
                 out += k + 1 < field.Strings.size() ? ",\n" : "\n";
             }
             out += "        ]";
         } else {
-            out += field.Value;
+            append(field.Value);
         }
         out += i + 1 < sorted.size() ? ",\n" : "\n";
     }
     out += "    }";
-    return out;
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 void TJsonArrayOutput::Add(const TJsonFields& fields)
