@@ -7,8 +7,8 @@
 // Every second message (by file name) trains the content filter and bogofilter, so both judge the other
 // half with a learned table of realistic size. Messages are taken as a check captures them: the whole
 // message below "MaxSize" octets, else the header and the first 100 body lines. Shipped rules and
-// signatures are loaded. Pravon must reach at least half of bogofilter's rate; the program says so at the end
-// and exits with 3 when it does not.
+// signatures are loaded. Pravon must reach three times bogofilter's rate; the program says so at the end and
+// exits with 3 when it does not.
 #include "app/headless/MessageCapture.h"
 #include "classify/Classifier.h"
 #include "classify/RulesFile.h"
@@ -183,9 +183,11 @@ int main(int argc, char** argv)
         return 0;
     }
     std::printf("%-44s %10.0f messages/s\n", "bogofilter -B (whole process)", bogofilter);
-    const bool fastEnough = Bench().PravonRate >= bogofilter / 2;
+    constexpr double kGoal = 3.0;
+    const bool fastEnough = Bench().PravonRate >= kGoal * bogofilter;
     std::printf("ratio %.2f: %s\n", Bench().PravonRate / bogofilter,
-                fastEnough ? "at least half of bogofilter's rate" : "BELOW half of bogofilter's rate");
+                fastEnough ? "at least three times bogofilter's rate"
+                           : "BELOW three times bogofilter's rate");
     benchmark::Shutdown();
     return fastEnough ? 0 : 3;
 }
