@@ -4,6 +4,7 @@
 #include "classify/FilterRule.h"
 #include "classify/RegexCache.h"
 #include "classify/WildcardExpression.h"
+#include "core/AsciiRuns.h"
 #include "core/TextCodec.h"
 #include "platform/PortablePath.h"
 
@@ -120,29 +121,15 @@ TFoldedText::TFoldedText(const QString& text)
             out[n++] = static_cast<char>(0x80 | (c & 0x3F));
         }
     };
-    constexpr qsizetype kBlock = 16;
     for (qsizetype i = 0; i < size; ++i) {
-        // Runs of ASCII (nearly all of a message) go sixteen units at a time, in loops the compiler
-        // turns into vector instructions.
-        while (i + kBlock <= size) {
-            char16_t any = 0;
-            for (qsizetype k = 0; k < kBlock; ++k)
-                any |= in[i + k];
-            if (any >= 0x80)
-                break;
-            for (qsizetype k = 0; k < kBlock; ++k) {
-                const char16_t u = in[i + k];
-                out[n + k] = static_cast<char>(static_cast<unsigned>(u - u'A') < 26u ? u + 32 : u);
-            }
-            i += kBlock;
-            n += kBlock;
-        }
+        // Runs of ASCII (nearly all of a message) go a block at a time; in[i] is then another unit.
+        const qsizetype ascii = AsciiRuns::LowerLeading(in + i, size - i, out + n);
+        i += ascii;
+        n += ascii;
         if (i >= size)
             break;
         const char16_t unit = in[i];
-        if (unit < 0x80) {
-            out[n++] = static_cast<char>((unit >= 'A' && unit <= 'Z') ? unit + 32 : unit);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
             const char32_t c = QChar::surrogateToUcs4(unit, in[i + 1]);
             const char32_t fold = QChar::toCaseFolded(c);
             put(QChar::requiresSurrogates(fold) ? fold : c); // the same rule as FoldCase

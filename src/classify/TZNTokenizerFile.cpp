@@ -69,17 +69,8 @@ char* PutToken(QStringView token, char* at)
 
 char* PutCount(int32_t count, char* at)
 {
-    char digits[12];
-    char* p = digits + sizeof digits;
-    // Counts are never negative; the sign is kept for a hand-made file all the same.
-    const bool negative = count < 0;
-    uint32_t value = negative ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
-    do {
-        *--p = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    if (negative)
-        *--p = '-';
+    char digits[24];
+    const char* p = AsciiRuns::DecimalBefore(count, digits + sizeof digits);
     const size_t length = static_cast<size_t>(digits + sizeof digits - p);
     std::memcpy(at, p, length);
     at += length;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/headless/JsonOutput.h"
 
+#include "core/AsciiRuns.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -135,14 +137,7 @@ void TJsonFields::AddNumber(const char* key, qint64 value)
 {
     char digits[24];
     char* end = digits + sizeof digits;
-    char* p = end;
-    quint64 magnitude = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
-    do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0)
-        *--p = '-';
+    const char* p = AsciiRuns::DecimalBefore(value, end);
     Put({Literal(key), QByteArray(p, end - p), {}, false});
 }
 
