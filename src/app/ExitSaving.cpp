@@ -9,7 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
+#include <dirent.h>
 #include <exception>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 qint64 FileSize(const QString& path)
@@ -53,7 +59,8 @@ void SaveFilterStep(TPravonCore& core, QStringList* failures)
     if (exists && words <= hooks.FilterWordsAtLoad)
         return;
     const QString failed =
-        QStringLiteral("Der Inhaltsfilter wurde nicht gespeichert: %1 kann nicht geschrieben werden.").arg(target);
+        QStringLiteral("Der Inhaltsfilter wurde nicht gespeichert: %1 kann nicht geschrieben werden.")
+            .arg(target);
     if (!hooks.saveFilter(temporary)) {
         QFile::remove(temporary);
         failures->append(failed);
@@ -108,13 +115,24 @@ void ReleaseObjects(TPravonCore& core)
     core.FSettingsFile.reset();
 }
 
+// Read with readdir, the name tested before anything else: the temporary folder may hold thousands of
+// files, and this runs at the end of every run, also of a one-message classify. Like the folder's
+// "Ind*.tmp" with case-insensitive names: regular files only, no links.
 void RemoveIndexTemporaries(const QString& folder)
 {
-    const QDir dir(folder.isEmpty() ? QDir::tempPath() : folder);
-    const QStringList names =
-        dir.entryList({QStringLiteral("Ind*.tmp")}, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
-    for (const QString& name : names)
-        QFile::remove(dir.filePath(name));
+    DIR* dir = opendir(QFile::encodeName(folder.isEmpty() ? QDir::tempPath() : folder).constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        const size_t length = std::strlen(name);
+        if (length < 7 || strncasecmp(name, "ind", 3) != 0 || strcasecmp(name + length - 4, ".tmp") != 0)
+            continue;
+        struct stat info;
+        if (fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            unlinkat(dirfd(dir), name, 0);
+    }
+    closedir(dir);
 }
 } // namespace
 
@@ -137,8 +155,8 @@ QStringList SaveOnExit(TPravonCore& core)
                          &failures);
         });
         core.Guarded([&] {
-            SaveListStep(core, core.ExitHooks.FriendList, QStringLiteral("Pravon.wlf"), QStringLiteral(".twf"),
-                         &failures);
+            SaveListStep(core, core.ExitHooks.FriendList, QStringLiteral("Pravon.wlf"),
+                         QStringLiteral(".twf"), &failures);
         });
         core.Guarded([&] { RemoveStaleHelpers(core.Dirs); });
     }

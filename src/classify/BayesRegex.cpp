@@ -8,6 +8,7 @@ namespace {
 // Mail text is outside input; nested quantifiers must not be able to stall the interface.
 constexpr uint32_t kMatchLimit = 1000000;
 constexpr uint32_t kDepthLimit = 10000;
+constexpr int kSearchesBeforeJit = 64;
 } // namespace
 
 TBayesRegex::TBayesRegex(const char* pattern, bool anchored)
@@ -20,7 +21,6 @@ TBayesRegex::TBayesRegex(const char* pattern, bool anchored)
                       &errorCode, &errorOffset, nullptr);
     if (!code)
         return;
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE); // falls back to the interpreter when JIT is unavailable
     FCode = code;
     FMatchData = pcre2_match_data_create_from_pattern(code, nullptr);
     pcre2_match_context* context = pcre2_match_context_create(nullptr);
@@ -40,6 +40,9 @@ bool TBayesRegex::Search(const char* subject, size_t size, size_t offset, size_t
 {
     if (!FCode || offset > size)
         return false;
+    // Without JIT (unavailable, or failed) the interpreter goes on.
+    if (FSearches <= kSearchesBeforeJit && ++FSearches > kSearchesBeforeJit)
+        pcre2_jit_compile(static_cast<pcre2_code*>(FCode), PCRE2_JIT_COMPLETE);
     auto* data = static_cast<pcre2_match_data*>(FMatchData);
     const int rc =
         pcre2_match(static_cast<pcre2_code*>(FCode), reinterpret_cast<PCRE2_SPTR>(subject), size, offset,

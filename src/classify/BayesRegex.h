@@ -24,6 +24,9 @@ public:
 
 private:
     void* FCode = nullptr;
+    // Compiled to machine code only once it is used often: a one-message run would spend more on
+    // compiling than the searches save.
+    mutable int FSearches = 0;
     void* FMatchData = nullptr;
     void* FMatchContext = nullptr;
 };

@@ -3,32 +3,10 @@
 
 #include <QByteArray>
 
-namespace {
-struct TCrcTable
-{
-    uint32_t Entries[256];
-    constexpr TCrcTable() : Entries()
-    {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int bit = 0; bit < 8; ++bit)
-                c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-            Entries[i] = c;
-        }
-    }
-};
-constexpr TCrcTable kCrcTable;
-
-inline uint32_t CrcByte(uint32_t crc, unsigned char byte)
-{
-    return kCrcTable.Entries[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
-}
-} // namespace
-
 uint32_t HashTrieCrc32(const char* data, size_t size, uint32_t crc)
 {
     for (size_t i = 0; i < size; ++i)
-        crc = CrcByte(crc, static_cast<unsigned char>(data[i]));
+        crc = HashTrieCrcByte(crc, static_cast<unsigned char>(data[i]));
     return crc;
 }
 
@@ -44,7 +22,7 @@ uint32_t HashTrieKeyHash(QStringView key)
         }
         if (u >= 'a' && u <= 'z')
             u = char16_t(u - ('a' - 'A'));
-        crc = CrcByte(crc, static_cast<unsigned char>(u));
+        crc = HashTrieCrcByte(crc, static_cast<unsigned char>(u));
     }
     return crc;
 }

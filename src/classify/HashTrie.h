@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/LargeBlock.h"
+
 #include <QString>
 #include <QStringView>
 #include <algorithm>
@@ -18,29 +20,66 @@
 // upper-cased key. The learned-table file order and the scorer's tie-breaks follow from this hash, so it
 // must never change.
 uint32_t HashTrieCrc32(const char* data, size_t size, uint32_t crc = 0xFFFFFFFFu);
+
+struct THashTrieCrcTable
+{
+    uint32_t Entries[256];
+    constexpr THashTrieCrcTable() : Entries()
+    {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            Entries[i] = c;
+        }
+    }
+};
+inline constexpr THashTrieCrcTable kHashTrieCrcTable;
+
+// One byte of HashTrieCrc32, for callers that hash while they copy.
+inline uint32_t HashTrieCrcByte(uint32_t crc, unsigned char byte)
+{
+    return kHashTrieCrcTable.Entries[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
+}
 uint32_t HashTrieKeyHash(QStringView key);
 // The key comparison of the dictionaries: Unicode case folding.
 bool HashTrieKeysEqual(QStringView a, QStringView b);
 
-// Memory for the entries and their keys, handed out in order and given back only all at once. A table of
-// tens of thousands of tokens (read at every start) and the tokens of each message (built anew per message)
-// would otherwise cost two heap blocks per token.
+// Memory for the entries, their keys and the trie's nodes, handed out in order and given back only all at
+// once. A table of tens of thousands of tokens (read at every start) and the tokens of each message (built
+// anew per message) would otherwise cost two heap blocks per token.
 class THashTrieArena
 {
 public:
     THashTrieArena() = default;
+    ~THashTrieArena() { Release(0); }
     THashTrieArena(const THashTrieArena&) = delete;
     THashTrieArena& operator=(const THashTrieArena&) = delete;
 
-    void* Allocate(std::size_t size)
+    void* Allocate(std::size_t size, std::size_t align)
     {
-        size = (size + kAlign - 1) & ~(kAlign - 1);
-        if (FLeft < size)
-            NextBlock(size);
-        void* at = FNext;
-        FNext += size;
-        FLeft -= size;
+        std::size_t pad = Padding(align);
+        if (FLeft < size + pad) {
+            NextBlock(size + align);
+            pad = Padding(align);
+        }
+        char* at = FNext + pad;
+        FNext = at + size;
+        FLeft -= size + pad;
         return at;
+    }
+
+    // Room for about `bytes` more; a large table gets one block in huge pages (platform/LargeBlock.h).
+    void Reserve(std::size_t bytes)
+    {
+        if (FLeft >= bytes || bytes < kLargeBlock)
+            return;
+        const LargeBlock::TBlock large = LargeBlock::Allocate(bytes);
+        if (!large.Data)
+            return;
+        FBlocks.push_back({large.Data, large.Size, true});
+        FNext = large.Data;
+        FLeft = large.Size;
     }
 
     // Gives everything back; the first block stays for the next use.
@@ -48,30 +87,47 @@ public:
     {
         if (FBlocks.empty())
             return;
-        FBlocks.resize(1);
-        FNext = FBlocks.front().Data.get();
+        Release(1);
+        FNext = FBlocks.front().Data;
         FLeft = FBlocks.front().Size;
     }
 
 private:
-    static constexpr std::size_t kAlign = alignof(std::max_align_t);
     static constexpr std::size_t kFirstBlock = 16 * 1024;
     static constexpr std::size_t kLargestBlock = 1024 * 1024;
+    static constexpr std::size_t kLargeBlock = 1024 * 1024;
 
     struct TBlock
     {
-        std::unique_ptr<char[]> Data;
+        char* Data;
         std::size_t Size;
+        bool Large;
     };
+
+    std::size_t Padding(std::size_t align) const
+    {
+        return (align - reinterpret_cast<std::uintptr_t>(FNext) % align) % align;
+    }
 
     void NextBlock(std::size_t atLeast)
     {
         std::size_t size = FBlocks.empty() ? kFirstBlock : std::min(FBlocks.back().Size * 2, kLargestBlock);
         size = std::max(size, atLeast);
         // new[] of char is aligned for any fundamental type.
-        FBlocks.push_back({std::unique_ptr<char[]>(new char[size]), size});
-        FNext = FBlocks.back().Data.get();
+        FBlocks.push_back({new char[size], size, false});
+        FNext = FBlocks.back().Data;
         FLeft = size;
+    }
+
+    void Release(std::size_t keep)
+    {
+        for (std::size_t i = keep; i < FBlocks.size(); ++i) {
+            if (FBlocks[i].Large)
+                LargeBlock::Free({FBlocks[i].Data, FBlocks[i].Size});
+            else
+                delete[] FBlocks[i].Data;
+        }
+        FBlocks.resize(std::min(keep, FBlocks.size()));
     }
 
     std::vector<TBlock> FBlocks;
@@ -108,15 +164,17 @@ public:
     static constexpr int kMaxChain = 8;
 
     THashTrie() = default;
-    ~THashTrie() { FreeNode(FRoot, false); }
     THashTrie(const THashTrie&) = delete;
     THashTrie& operator=(const THashTrie&) = delete;
 
     int Count() const { return FCount; }
 
+    // Room for about `bytes` of entries, keys and nodes, for a table whose size is known before it is
+    // filled.
+    void Reserve(std::size_t bytes) { FArena.Reserve(bytes); }
+
     void Clear()
     {
-        FreeNode(FRoot, false);
         FRoot.Slots.fill(0);
         FCount = 0;
         FArena.Reset();
@@ -186,11 +244,11 @@ public:
             *added = false;
             return item;
         }
-        char16_t* keyData =
-            static_cast<char16_t*>(FArena.Allocate(sizeof(char16_t) * std::size_t(key.size())));
+        char16_t* keyData = static_cast<char16_t*>(
+            FArena.Allocate(sizeof(char16_t) * std::size_t(key.size()), alignof(char16_t)));
         if (!key.isEmpty())
             std::memcpy(keyData, key.utf16(), sizeof(char16_t) * std::size_t(key.size()));
-        TItem* item = new (FArena.Allocate(sizeof(TItem))) TItem;
+        TItem* item = new (FArena.Allocate(sizeof(TItem), alignof(TItem))) TItem;
         item->Key = QStringView(keyData, key.size());
         item->Hash = hash;
         Place(&FRoot, 0, item);
@@ -239,7 +297,7 @@ private:
     static TItem* AsChain(uintptr_t slot) { return reinterpret_cast<TItem*>(slot); }
 
     // Links a new entry (known not to be present) into the trie below node.
-    static void Place(TNode* node, int depth, TItem* item)
+    void Place(TNode* node, int depth, TItem* item)
     {
         for (;;) {
             uintptr_t& slot = node->Slots[SlotIndex(item->Hash, depth)];
@@ -262,7 +320,7 @@ private:
                 slot = reinterpret_cast<uintptr_t>(item);
                 return;
             }
-            TNode* child = new TNode;
+            TNode* child = new (FArena.Allocate(sizeof(TNode), alignof(TNode))) TNode;
             for (TItem* it = head; it;) {
                 TItem* next = it->Next;
                 Place(child, depth + 1, it);
@@ -284,17 +342,6 @@ private:
             for (const TItem* item = AsChain(slot); item; item = item->Next)
                 visit(static_cast<const TItem&>(*item));
         }
-    }
-
-    // Frees the child nodes; the entries go with the arena.
-    static void FreeNode(TNode& node, bool deleteNode)
-    {
-        for (const uintptr_t slot : node.Slots) {
-            if (IsChild(slot))
-                FreeNode(*AsChild(slot), true);
-        }
-        if (deleteNode)
-            delete &node;
     }
 
     TNode FRoot;
@@ -320,6 +367,13 @@ public:
     {
         bool added = false;
         THashTrie<TValue>::FindOrAdd(key, HashTrieKeyHash(key), &added)->Value = value;
+        return added;
+    }
+    // The same with the key's hash already known; it must be HashTrieKeyHash(key).
+    bool Insert(QStringView key, uint32_t hash, const TValue& value)
+    {
+        bool added = false;
+        THashTrie<TValue>::FindOrAdd(key, hash, &added)->Value = value;
         return added;
     }
     TItem* FindOrAdd(QStringView key, bool* added)

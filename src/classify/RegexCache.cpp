@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kCacheLimit = 512;
+constexpr int kSearchesBeforeJit = 16;
 
 struct TCodeDeleter
 {
@@ -38,22 +39,25 @@ TCode Compile(const QString& pattern)
                       PCRE2_CASELESS | PCRE2_DOTALL | PCRE2_UTF, &errorCode, &errorOffset, nullptr);
     if (!code)
         return {};
-    // Speeds up the rule stage a lot; the limits below hold for compiled code as well.
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     return TCode(code, TCodeDeleter());
 }
 
-TCode CachedCode(const QString& pattern)
+struct TEntry
 {
-    thread_local QHash<QString, TCode> cache;
-    const auto it = cache.constFind(pattern);
-    if (it != cache.constEnd())
+    TCode Code;
+    int Searches = 0;
+};
+
+// The entry is valid until the next call.
+TEntry& CachedEntry(const QString& pattern)
+{
+    thread_local QHash<QString, TEntry> cache;
+    const auto it = cache.find(pattern);
+    if (it != cache.end())
         return *it;
     if (cache.size() >= kCacheLimit)
         cache.clear();
-    TCode code = Compile(pattern);
-    cache.insert(pattern, code);
-    return code;
+    return *cache.insert(pattern, TEntry{Compile(pattern)});
 }
 
 pcre2_match_context* LimitedContext()
@@ -73,9 +77,14 @@ namespace RegexCache {
 
 bool Matches(const QString& text, const QString& pattern)
 {
-    const TCode code = CachedCode(pattern);
+    TEntry& entry = CachedEntry(pattern);
+    const TCode code = entry.Code;
     if (!code)
         return false;
+    // Machine code speeds up a rule used on many messages a lot, but costs more than a one-message run
+    // gains; the limits below hold for it as well.
+    if (entry.Searches <= kSearchesBeforeJit && ++entry.Searches > kSearchesBeforeJit)
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
     std::unique_ptr<pcre2_match_data, TMatchDataDeleter> data(
         pcre2_match_data_create_from_pattern(code.get(), nullptr));
     if (!data)
@@ -92,7 +101,7 @@ bool Matches(const QString& text, const QString& pattern)
 
 bool IsValid(const QString& pattern)
 {
-    return CachedCode(pattern) != nullptr;
+    return CachedEntry(pattern).Code != nullptr;
 }
 
 } // namespace RegexCache

@@ -15,7 +15,8 @@ namespace {
 // for a token of kMaxTokenUnits read as Windows-1252 and written back as UTF-8 (3 bytes per unit).
 constexpr qsizetype kMaxTokenUnits = 1024;
 constexpr qsizetype kMaxLineBytes = 4 * kMaxTokenUnits;
-constexpr qint64 kReadChunk = 1 << 20;
+constexpr qint64 kReadChunk = 64 * 1024;
+constexpr qint64 kMaxReserveFile = 64 << 20;
 
 bool ParseCount(QByteArrayView text, int32_t* value)
 {
@@ -31,22 +32,6 @@ bool ParseCount(QByteArrayView text, int32_t* value)
         return false;
     *value = static_cast<int32_t>(result);
     return true;
-}
-
-// Nearly every token is plain ASCII, widened into the buffer of the previous token; only the others need
-// the UTF-8 / Windows-1252 decision.
-void DecodeToken(QByteArrayView line, QString* token)
-{
-    for (const char c : line) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            *token = TextCodec::DecodeFileLine(line.toByteArray());
-            return;
-        }
-    }
-    token->resize(line.size());
-    QChar* out = token->data();
-    for (const char c : line)
-        *out++ = QLatin1Char(c);
 }
 
 // The file is written at every save of a learning run: each triple goes straight into the buffer, nearly
@@ -79,8 +64,24 @@ char* PutCount(int32_t count, char* at)
     return at;
 }
 
-// Collects triples line by line; a triple with a bad line is skipped as a whole. A line that lies whole in
-// the bytes fed is read where it lies: the table is read at every start, also of a one-message classify.
+// Nearly every token is plain ASCII, widened into the buffer of the previous token; only the others need
+// the UTF-8 / Windows-1252 decision.
+void DecodeToken(QByteArrayView line, QString* token)
+{
+    if (!AsciiRuns::IsAscii(line.data(), line.size())) {
+        *token = TextCodec::DecodeFileLine(line.toByteArray());
+        return;
+    }
+    token->resize(line.size());
+    QChar* out = token->data();
+    for (const char c : line)
+        *out++ = QLatin1Char(c);
+}
+
+// Collects triples line by line; a triple with a bad line is skipped as a whole. The table is read at every
+// start, also of a one-message classify, so the usual line (a plain ASCII token, a count of a few digits)
+// that lies whole in the bytes fed is taken in one pass: the token hashed and widened as it is scanned,
+// the count parsed as it is found. Every other line goes the general way.
 class TTableReader
 {
 public:
@@ -89,19 +90,27 @@ public:
     // Feeds bytes; lines are cut at LF, a CR before it is dropped.
     void Feed(QByteArrayView bytes)
     {
-        while (!bytes.isEmpty()) {
-            const qsizetype lf = bytes.indexOf('\n');
-            if (lf < 0) {
-                Append(bytes);
+        const char* at = bytes.data();
+        const char* const end = at + bytes.size();
+        while (at < end) {
+            if (FLine.isEmpty() && !FOverlong) {
+                if (const char* next = FField == 0 ? TakeToken(at, end) : TakeCount(at, end)) {
+                    at = next;
+                    continue;
+                }
+            }
+            const auto* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            if (!lf) {
+                Append(QByteArrayView(at, end - at));
                 return;
             }
             if (FLine.isEmpty() && !FOverlong) {
-                EndLine(bytes.first(lf), false);
+                EndLine(QByteArrayView(at, lf - at), false);
             } else {
-                Append(bytes.first(lf));
+                Append(QByteArrayView(at, lf - at));
                 EndLine(FLine, FOverlong);
             }
-            bytes = bytes.sliced(lf + 1);
+            at = lf + 1;
         }
     }
 
@@ -112,6 +121,59 @@ public:
     }
 
 private:
+    // The start of the next line when the line at p ends there (LF or CR LF), else nullptr.
+    static const char* NextLine(const char* p, const char* end)
+    {
+        if (p < end && *p == '\n')
+            return p + 1;
+        if (p + 1 < end && p[0] == '\r' && p[1] == '\n')
+            return p + 2;
+        return nullptr;
+    }
+
+    // A plain ASCII token line that ends inside the bytes: taken, and the next line's start returned.
+    const char* TakeToken(const char* at, const char* end)
+    {
+        uint32_t crc = 0xFFFFFFFFu;
+        char16_t* out = FUnits;
+        const char* p = at;
+        for (const char* stop = at + std::min<qsizetype>(end - at, kMaxTokenUnits); p < stop; ++p) {
+            const auto byte = static_cast<unsigned char>(*p);
+            if (byte == '\n' || byte == '\r' || byte >= 0x80)
+                break;
+            *out++ = byte;
+            crc = HashTrieCrcByte(crc, byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 0x20)
+                                                                  : byte);
+        }
+        const char* next = NextLine(p, end);
+        if (next) {
+            FKeyIsAscii = true;
+            FKeySize = p - at;
+            FKeyHash = crc;
+            FValid = true;
+            FField = 1;
+        }
+        return next;
+    }
+
+    // A count line of digits only that ends inside the bytes: taken, and the next line's start returned.
+    const char* TakeCount(const char* at, const char* end)
+    {
+        int64_t result = 0;
+        const char* p = at;
+        for (const char* stop = at + std::min<qsizetype>(end - at, 10); p < stop && *p >= '0' && *p <= '9';
+             ++p)
+            result = result * 10 + (*p - '0');
+        const char* next = p > at ? NextLine(p, end) : nullptr;
+        if (next) {
+            const bool ok = result <= std::numeric_limits<int32_t>::max();
+            if (ok)
+                (FField == 1 ? FCounts.Good : FCounts.Bad) = static_cast<int32_t>(result);
+            EndCount(ok);
+        }
+        return next;
+    }
+
     void Append(QByteArrayView part)
     {
         if (FOverlong)
@@ -129,27 +191,36 @@ private:
         if (line.endsWith('\r'))
             line.chop(1);
         const bool ok = !overlong && line.size() <= kMaxLineBytes;
-        switch (FField) {
-        case 0:
+        if (FField == 0) {
             FValid = ok;
+            FKeyIsAscii = false;
             if (ok) {
-                DecodeToken(line, &FToken);
-                FValid = FToken.size() <= kMaxTokenUnits;
+                DecodeToken(line, &FKey);
+                FValid = FKey.size() <= kMaxTokenUnits;
             }
-            break;
-        case 1:
-            FValid = FValid && ok && ParseCount(line, &FCounts.Good);
-            break;
-        default:
-            FValid = FValid && ok && ParseCount(line, &FCounts.Bad);
-            if (FValid)
-                FTable.Insert(FToken, FCounts);
-            break;
+            FField = 1;
+        } else {
+            EndCount(ok && ParseCount(line, FField == 1 ? &FCounts.Good : &FCounts.Bad));
         }
-        FField = (FField + 1) % 3;
         if (!FLine.isEmpty())
             FLine.resize(0); // keeps its buffer for the next line cut by a chunk
         FOverlong = false;
+    }
+
+    void EndCount(bool ok)
+    {
+        FValid = FValid && ok;
+        if (FField == 1) {
+            FField = 2;
+            return;
+        }
+        FField = 0;
+        if (!FValid)
+            return;
+        if (FKeyIsAscii)
+            FTable.Insert(QStringView(FUnits, FKeySize), FKeyHash, FCounts);
+        else
+            FTable.Insert(FKey, FCounts);
     }
 
     TStringHashTrie<TTokenCounts>& FTable;
@@ -157,7 +228,12 @@ private:
     bool FOverlong = false;
     int FField = 0;
     bool FValid = false;
-    QString FToken;
+    // The token of the triple: ASCII in FUnits with its hash, any other in FKey.
+    char16_t FUnits[kMaxTokenUnits];
+    bool FKeyIsAscii = false;
+    qsizetype FKeySize = 0;
+    uint32_t FKeyHash = 0;
+    QString FKey;
     TTokenCounts FCounts;
 };
 } // namespace
@@ -206,10 +282,15 @@ bool TZNTokenizer::LoadFromFile(const QString& path)
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return false;
+    // A file's token takes about five times its bytes in the table (entry, UTF-16 key, trie nodes); a
+    // damaged giant file is not reserved for.
+    FLearned.Reserve(static_cast<std::size_t>(std::min<qint64>(file.size(), kMaxReserveFile)) * 5);
+    // One small buffer, read again and again: fresh memory costs a page fault per page.
     TTableReader reader(FLearned);
-    QByteArray chunk;
-    while (!(chunk = file.read(kReadChunk)).isEmpty())
-        reader.Feed(chunk);
+    QByteArray chunk(kReadChunk, Qt::Uninitialized);
+    qint64 got = 0;
+    while ((got = file.read(chunk.data(), kReadChunk)) > 0)
+        reader.Feed(QByteArrayView(chunk.constData(), got));
     reader.Finish();
     FNumWordsLearned = FLearned.Count();
     return true;

@@ -37,6 +37,22 @@ QStringView LineKey(QStringView line)
     const qsizetype eq = trimmed.indexOf(u'=');
     return eq < 0 ? QStringView() : trimmed.left(eq).trimmed();
 }
+
+// The key lower-cased when it is plain ASCII (where that is what Qt's case folding does), else null.
+QString AsciiLower(QStringView key)
+{
+    if (key.isEmpty())
+        return QStringLiteral("");
+    QString lower(key.size(), Qt::Uninitialized);
+    QChar* out = lower.data();
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return {};
+        *out++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
+    }
+    return lower;
+}
 } // namespace
 
 bool TIniFile::Load(QString* error)
@@ -80,15 +96,18 @@ void TIniFile::LoadFromBytes(const QByteArray& content)
         if (IsSectionHeader(line.trimmed(), &name)) {
             current = FindSection(name);
             if (!current) {
-                FSections.push_back({name, {}});
+                FSections.emplace_back(name);
+                FSectionsIndexed = false;
                 current = &FSections.back();
             }
             continue;
         }
-        if (current)
+        if (current) {
             current->lines.append(line);
-        else
+            current->indexed = false;
+        } else {
             FPreamble.append(line);
+        }
     }
     FModified = false;
 }
@@ -134,6 +153,22 @@ bool TIniFile::IsWritableText(const QString& text)
 
 const TIniFile::Section* TIniFile::FindSection(const QString& section) const
 {
+    if (!FSectionsIndexed) {
+        FSectionIndex.clear();
+        FOtherSections = false;
+        for (std::size_t i = 0; i < FSections.size() && !FOtherSections; ++i) {
+            const QString lower = AsciiLower(FSections[i].name);
+            FOtherSections = lower.isNull();
+            if (!FOtherSections && !FSectionIndex.contains(lower))
+                FSectionIndex.insert(lower, i);
+        }
+        FSectionsIndexed = true;
+    }
+    const QString lower = AsciiLower(section);
+    if (!FOtherSections && !lower.isNull()) {
+        const auto found = FSectionIndex.constFind(lower);
+        return found == FSectionIndex.cend() ? nullptr : &FSections[*found];
+    }
     for (const Section& s : FSections) {
         if (SameName(s.name, section))
             return &s;
@@ -160,8 +195,29 @@ bool TIniFile::SplitLine(const QString& line, QString* key, QString* value)
     return true;
 }
 
+void TIniFile::IndexKeys(const Section& section)
+{
+    section.index.clear();
+    section.otherKeys = false;
+    for (qsizetype i = 0; i < section.lines.size() && !section.otherKeys; ++i) {
+        const QStringView lineKey = LineKey(section.lines.at(i));
+        if (lineKey.isNull())
+            continue;
+        const QString lower = AsciiLower(lineKey);
+        section.otherKeys = lower.isNull();
+        if (!section.otherKeys && !section.index.contains(lower))
+            section.index.insert(lower, i);
+    }
+    section.indexed = true;
+}
+
 qsizetype TIniFile::FindKeyLine(const Section& section, const QString& key)
 {
+    if (!section.indexed)
+        IndexKeys(section);
+    const QString lower = AsciiLower(key);
+    if (!section.otherKeys && !lower.isNull())
+        return section.index.value(lower, -1);
     for (qsizetype i = 0; i < section.lines.size(); ++i) {
         const QStringView lineKey = LineKey(section.lines.at(i));
         if (!lineKey.isNull() && lineKey.compare(key, Qt::CaseInsensitive) == 0)
@@ -227,7 +283,8 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     }
     Section* s = FindSection(section);
     if (!s) {
-        FSections.push_back({section, {}});
+        FSections.emplace_back(section);
+        FSectionsIndexed = false;
         s = &FSections.back();
     }
     const QString line = key + QLatin1Char('=') + value;
@@ -235,6 +292,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     if (i >= 0) {
         if (s->lines.at(i) != line) {
             s->lines[i] = line;
+            s->indexed = false;
             FModified = true;
         }
         return;
@@ -244,6 +302,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     while (insertAt > 0 && s->lines.at(insertAt - 1).trimmed().isEmpty())
         --insertAt;
     s->lines.insert(insertAt, line);
+    s->indexed = false;
     FModified = true;
 }
 
@@ -314,6 +373,7 @@ void TIniFile::EraseSection(const QString& section)
     for (auto it = FSections.begin(); it != FSections.end(); ++it) {
         if (SameName(it->name, section)) {
             FSections.erase(it);
+            FSectionsIndexed = false;
             FModified = true;
             return;
         }
@@ -328,6 +388,7 @@ void TIniFile::DeleteKey(const QString& section, const QString& key)
     const qsizetype i = FindKeyLine(*s, key);
     if (i >= 0) {
         s->lines.removeAt(i);
+        s->indexed = false;
         FModified = true;
     }
 }
@@ -337,5 +398,6 @@ void TIniFile::Clear()
     FRefused.clear();
     FPreamble.clear();
     FSections.clear();
+    FSectionsIndexed = false;
     FModified = false;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -61,18 +62,31 @@ public:
 private:
     struct Section
     {
+        explicit Section(const QString& firstName) : name(firstName) {}
+
         QString name;      // as first written
         QStringList lines; // raw lines below the header
+        // The first line of each key, for the some hundred lookups of every start: plain ASCII keys,
+        // lower-cased. Built at the first lookup, dropped when a line is added or removed. A section with
+        // any other key is searched line by line, where Qt's case folding decides.
+        mutable QHash<QString, qsizetype> index;
+        mutable bool indexed = false;
+        mutable bool otherKeys = false;
     };
 
     const Section* FindSection(const QString& section) const;
     Section* FindSection(const QString& section);
     static qsizetype FindKeyLine(const Section& section, const QString& key);
+    static void IndexKeys(const Section& section);
     static bool SplitLine(const QString& line, QString* key, QString* value);
 
     QString FFileName;
     QStringList FPreamble; // lines before the first section
     std::vector<Section> FSections;
+    // The sections by name, like the keys of a section (Section::index).
+    mutable QHash<QString, std::size_t> FSectionIndex;
+    mutable bool FSectionsIndexed = false;
+    mutable bool FOtherSections = false;
     bool FPrivate = false;
     QString FRefused;
     mutable bool FModified = false;

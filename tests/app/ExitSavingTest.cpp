@@ -143,6 +143,11 @@ TEST(SaveOnExit, NormalExitWritesEverythingAndLeavesNoHelperFiles)
     f.dir.Write(QStringLiteral("tmp/Ind12.tmp"), "x");
     f.dir.Write(QStringLiteral("tmp/IndAB.tmp"), "x");
     f.dir.Write(QStringLiteral("tmp/Other.tmp"), "x");
+    f.dir.Write(QStringLiteral("tmp/ind7.TMP"), "x"); // the name test ignores case
+    f.dir.Write(QStringLiteral("tmp/Ind.tmp.bak"), "x");
+    f.dir.Write(QStringLiteral("tmp/IndFolder.tmp/keep"), "x");
+    ASSERT_TRUE(QFile::link(f.dir.File(QStringLiteral("tmp/Other.tmp")),
+                            f.dir.File(QStringLiteral("tmp/IndLink.tmp"))));
 
     SaveOnExit(f.core);
 
@@ -154,8 +159,10 @@ TEST(SaveOnExit, NormalExitWritesEverythingAndLeavesNoHelperFiles)
     EXPECT_EQ(f.Data("Pravon.blf"), QByteArray("spam@neu.example\r\nwerbung.example\r\n"));
     EXPECT_EQ(f.Data("Pravon.wlf"), QByteArray("freund@neu.example\r\nkollege@neu.example\r\n"));
     EXPECT_EQ(f.DataFiles(), kDataFiles);
-    EXPECT_EQ(QDir(f.dir.File(QStringLiteral("tmp"))).entryList(QDir::Files),
-              QStringList{QStringLiteral("Other.tmp")});
+    EXPECT_EQ(QDir(f.dir.File(QStringLiteral("tmp")))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList{QStringLiteral("Ind.tmp.bak"), QStringLiteral("IndFolder.tmp"),
+                           QStringLiteral("IndLink.tmp"), QStringLiteral("Other.tmp")}));
     EXPECT_TRUE(f.calls.contains(QStringLiteral("autostart 0")));
     EXPECT_EQ(f.releases, 1);
     EXPECT_TRUE(f.core.FMailEvents.empty());

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "storage/IniFile.h"
+
 #include "PrintTo.h"
 #include "TempDir.h"
-#include "storage/IniFile.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -36,9 +37,12 @@ TEST(IniFile, ReadingRules)
         QString expected;
     };
     const Case strings[] = {
-        {"value trimmed", ini.ReadString(QStringLiteral("options"), QStringLiteral("INTERVAL")), QStringLiteral("7")},
-        {"value keeps later =", ini.ReadString(QStringLiteral("Options"), QStringLiteral("Name")), QStringLiteral("a=b")},
-        {"comment ignored", ini.ReadString(QStringLiteral("Options"), QStringLiteral(";Hidden"), QStringLiteral("d")),
+        {"value trimmed", ini.ReadString(QStringLiteral("options"), QStringLiteral("INTERVAL")),
+         QStringLiteral("7")},
+        {"value keeps later =", ini.ReadString(QStringLiteral("Options"), QStringLiteral("Name")),
+         QStringLiteral("a=b")},
+        {"comment ignored",
+         ini.ReadString(QStringLiteral("Options"), QStringLiteral(";Hidden"), QStringLiteral("d")),
          QStringLiteral("d")},
         {"section case-insensitive", ini.ReadString(QStringLiteral("Blacklisted"), QStringLiteral("num")),
          QStringLiteral("3")},
@@ -75,8 +79,9 @@ TEST(IniFile, UpdatingKeepsForeignSectionsKeysAndOrder)
     ini.WriteString(QStringLiteral("options"), QStringLiteral("OLD"), QStringLiteral("2"));
     ini.WriteBool(QStringLiteral("Options"), QStringLiteral("New"), true);
     ini.WriteInteger(QStringLiteral("Added"), QStringLiteral("N"), -3);
-    EXPECT_EQ(ini.ToBytes(), QByteArray("; written by hand\r\n[Foreign]\r\nKeep=me\r\n\r\n[Options]\r\nOLD=2\r\n"
-                                        "Other=x\r\nNew=1\r\n[Tail]\r\nT=1\r\n[Added]\r\nN=-3\r\n"));
+    EXPECT_EQ(ini.ToBytes(),
+              QByteArray("; written by hand\r\n[Foreign]\r\nKeep=me\r\n\r\n[Options]\r\nOLD=2\r\n"
+                         "Other=x\r\nNew=1\r\n[Tail]\r\nT=1\r\n[Added]\r\nN=-3\r\n"));
 }
 
 TEST(IniFile, EraseSectionAndDeleteKey)
@@ -89,14 +94,46 @@ TEST(IniFile, EraseSectionAndDeleteKey)
     EXPECT_TRUE(ini.ValueExists(QStringLiteral("Account_2"), QStringLiteral("C")));
 }
 
+TEST(IniFile, LookupsFollowEveryChange)
+{
+    // Each read comes after the lookups of the one before, so a lookup that kept an old view of the lines
+    // or sections would answer wrongly.
+    TIniFile ini = Parse("[S]\nA=1\nB=2\n[T]\nX=1\n");
+    EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("a")), QStringLiteral("1"));
+    ini.DeleteKey(QStringLiteral("S"), QStringLiteral("A"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("B")), QStringLiteral("2"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("none")),
+              QStringLiteral("none"));
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("c"), QStringLiteral("3"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("C")), QStringLiteral("3"));
+    ini.EraseSection(QStringLiteral("S"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("S")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("T"), QStringLiteral("X")), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("s"), QStringLiteral("A"), QStringLiteral("9"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("a")), QStringLiteral("9"));
+    ini.LoadFromBytes("[T]\nX=2\n");
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("S")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("T"), QStringLiteral("X")), QStringLiteral("2"));
+
+    // Names that are not plain ASCII compare as Qt folds them: the Kelvin sign is a "k".
+    const TIniFile other = Parse("[\xC3\x9C"
+                                 "ber]\n\xE2\x84\xAA"
+                                 "ey=1\nKey=2\nK2=5\n");
+    EXPECT_EQ(other.ReadString(QStringLiteral("über"), QStringLiteral("KEY")), QStringLiteral("1"));
+    EXPECT_EQ(other.ReadString(QStringLiteral("ÜBER"), QStringLiteral("k2")), QStringLiteral("5"));
+}
+
 TEST(IniFile, TextEncodings)
 {
     // "Prüfung" in UTF-8, then the same word in Windows-1252, then the euro sign in Windows-1252.
-    const TIniFile ini = Parse("[S]\nUtf=Pr\xC3\xBC" "fung\nAnsi=Pr\xFC" "fung\nEuro=\x80\n");
+    const TIniFile ini = Parse("[S]\nUtf=Pr\xC3\xBC"
+                               "fung\nAnsi=Pr\xFC"
+                               "fung\nEuro=\x80\n");
     EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("Utf")), QStringLiteral("Prüfung"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("Ansi")), QStringLiteral("Prüfung"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("Euro")), QStringLiteral("€"));
-    EXPECT_TRUE(ini.ToBytes().contains("Ansi=Pr\xC3\xBC" "fung"));
+    EXPECT_TRUE(ini.ToBytes().contains("Ansi=Pr\xC3\xBC"
+                                       "fung"));
 }
 
 TEST(IniFile, SplitAtEveryByteNeverCrashes)
