@@ -2,10 +2,10 @@
 #include "demo/DemoPop3Server.h"
 
 #include "demo/DemoPop3Session.h"
+#include "platform/StreamListener.h"
+#include "platform/StreamSocket.h"
 
 #include <QSemaphore>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <openssl/crypto.h>
 
 // Listens and owns the open sessions; everything below run() lives in this thread.
@@ -27,15 +27,12 @@ protected:
     void run() override
     {
         QObject sessions; // the sessions end with the thread
-        QTcpServer server;
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server, &sessions] {
-            while (QTcpSocket* socket = server.nextPendingConnection())
-                new TDemoPop3Session(FMaildrop, socket, &sessions);
-        });
-        if (server.listen(QHostAddress::LocalHost, 0))
-            ListenPort = server.serverPort();
-        else
-            ListenError = server.errorString();
+        TStreamListener server;
+        QObject::connect(
+            &server, &TStreamListener::NewConnection, &server,
+            [this, &sessions](TStreamSocket* socket) { new TDemoPop3Session(FMaildrop, socket, &sessions); });
+        if (server.ListenLoopback(0, &ListenError))
+            ListenPort = server.Port();
         Ready.release();
         if (ListenPort != 0)
             exec();

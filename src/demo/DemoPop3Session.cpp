@@ -2,8 +2,8 @@
 #include "demo/DemoPop3Session.h"
 
 #include "core/TextCodec.h"
+#include "platform/StreamSocket.h"
 
-#include <QTcpSocket>
 #include <openssl/crypto.h>
 
 namespace {
@@ -50,13 +50,12 @@ const TDemoPop3Session::TCommand TDemoPop3Session::kCommands[] = {
     {"QUIT", true, true, 0, 0, false, &TDemoPop3Session::Quit},
 };
 
-TDemoPop3Session::TDemoPop3Session(TDemoMaildrop& maildrop, QTcpSocket* socket, QObject* parent)
+TDemoPop3Session::TDemoPop3Session(TDemoMaildrop& maildrop, TStreamSocket* socket, QObject* parent)
     : QObject(parent), FMaildrop(maildrop), FSocket(socket)
 {
     FSocket->setParent(this);
-    FSocket->setReadBufferSize(64 * 1024);
-    connect(FSocket, &QTcpSocket::readyRead, this, [this] { OnRead(); });
-    connect(FSocket, &QTcpSocket::disconnected, this, [this] { Close(false); });
+    connect(FSocket, &TStreamSocket::ReadyRead, this, [this] { OnRead(); });
+    connect(FSocket, &TStreamSocket::Disconnected, this, [this] { Close(false); });
     {
         const QMutexLocker lock(&FMaildrop.Mutex);
         ++FMaildrop.Connections;
@@ -86,17 +85,17 @@ void TDemoPop3Session::Close(bool abort)
     if (!FClosing) {
         FClosing = true;
         if (abort)
-            FSocket->abort();
+            FSocket->Abort();
         else
-            FSocket->disconnectFromHost(); // sends what is queued first
+            FSocket->DisconnectFromHost(); // sends what is queued first, then Disconnected comes back here
     }
-    if (FSocket->state() == QAbstractSocket::UnconnectedState)
+    if (!FSocket->IsOpen())
         deleteLater();
 }
 
 void TDemoPop3Session::Send(const QByteArray& bytes)
 {
-    FSocket->write(bytes);
+    FSocket->Write(bytes);
 }
 
 void TDemoPop3Session::SendMulti(const QByteArray& status, const QList<QByteArray>& lines)
@@ -112,7 +111,9 @@ void TDemoPop3Session::SendMulti(const QByteArray& status, const QList<QByteArra
 
 void TDemoPop3Session::OnRead()
 {
-    FBuffer += FSocket->readAll();
+    const QByteArray incoming = FSocket->ReadAll();
+    FBuffer.append(incoming.constData(), incoming.size()); // a copy, so the wipe below leaves FBuffer alone
+    WipeShared(incoming);
     for (;;) {
         if (FClosing) {
             WipeShared(FBuffer);

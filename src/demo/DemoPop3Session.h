@@ -6,7 +6,7 @@
 #include <QObject>
 #include <vector>
 
-class QTcpSocket;
+class TStreamSocket;
 
 // One connection to the demo server, living in the server's thread: reads command lines, answers them
 // from a command table, and commits deletions at QUIT only.
@@ -17,7 +17,7 @@ public:
     static constexpr int kMaxLineLength = 512;
     static constexpr int kMaxFailedLogins = 3;
 
-    TDemoPop3Session(TDemoMaildrop& maildrop, QTcpSocket* socket, QObject* parent);
+    TDemoPop3Session(TDemoMaildrop& maildrop, TStreamSocket* socket, QObject* parent);
     ~TDemoPop3Session() override;
 
 private:
@@ -64,7 +64,7 @@ private:
     void Quit(const QList<QByteArray>& args);
 
     TDemoMaildrop& FMaildrop;
-    QTcpSocket* FSocket;
+    TStreamSocket* FSocket;
     QByteArray FBuffer;
     TState FState = TState::Authorization;
     bool FClosing = false;

@@ -5,8 +5,7 @@
 #include "core/PravonCore.h"
 #include "core/UiPort.h"
 #include "platform/DnsResolver.h"
-
-#include <QHostInfo>
+#include "platform/StandardPaths.h"
 
 namespace {
 // The busy flag for the duration of one attempt, also when it ends early.
@@ -64,7 +63,7 @@ bool TBouncer::SendBounce(int accountPosition, int messagePosition, const QStrin
         found = LookupMailExchangers(address);
     bool delivered = false;
     if (found) {
-        const QString host = Smtp.HeloName.isEmpty() ? QHostInfo::localHostName() : Smtp.HeloName;
+        const QString host = Smtp.HeloName.isEmpty() ? StandardPaths::ComputerName() : Smtp.HeloName;
         FReport = BounceReport::Build(source, FCore.Now(), host);
         FRecipient = address;
         // A copy: the list is emptied by the next lookup, which a pumped event could start.

@@ -8,7 +8,8 @@
 #include <QString>
 #include <memory>
 
-class QLocalServer;
+class TStreamListener;
+class TStreamSocket;
 
 // A message as the local message slot carries it: "Message", the sender's user name, the sender's
 // computer name, then the payload, one per line.
@@ -45,11 +46,13 @@ public:
     bool IsHeld() const;
     // Starts listening for messages of later program starts.
     bool StartReceiver();
-    // Sends a message to the running instance; true when it was delivered.
+    // Sends a message to the running instance; true when it was delivered. Blocks up to timeoutMs for the
+    // connection and again for the write: it runs at a second program start, before any window exists.
     bool Send(const TSlotMessage& message, int timeoutMs = 1000) const;
     bool SendWakeUp(int timeoutMs = 1000) const;
 
     QString LockFileName() const;
+    // The local socket's path: beside the lock, named after the slot and the user.
     QString ServerName() const;
 
 signals:
@@ -58,9 +61,9 @@ signals:
     void WakeUpRequested();
 
 private:
-    void OnNewConnection();
+    void OnNewConnection(TStreamSocket* socket);
 
     QString FFolder;
     TFileLock FLock;
-    QLocalServer* FServer = nullptr;
+    TStreamListener* FServer = nullptr;
 };

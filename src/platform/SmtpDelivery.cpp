@@ -3,8 +3,8 @@
 
 #include "platform/DnsResolver.h"
 #include "platform/LazyCurl.h"
+#include "platform/StandardPaths.h"
 
-#include <QHostInfo>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -109,7 +109,7 @@ bool DeliverSmtp(const TSmtpMessage& message, const TSmtpOptions& options, const
         return fail(QStringLiteral("Ungültiger Servername"));
     if (!IsPlainRecipient(message.Recipient))
         return fail(QStringLiteral("Ungültiger Empfänger"));
-    QString helo = options.HeloName.isEmpty() ? QHostInfo::localHostName() : options.HeloName;
+    QString helo = options.HeloName.isEmpty() ? StandardPaths::ComputerName() : options.HeloName;
     if (!IsPlainHostName(helo))
         helo = QStringLiteral("localhost");
 

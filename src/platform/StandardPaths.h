@@ -16,6 +16,7 @@ QString RuntimeFolder();
 QString ProgramFolder();
 QString ProgramName();
 QString UserName();
+// The machine's host name (uname's node name, what gethostname gives); also the default mail greeting name.
 QString ComputerName();
 
 } // namespace StandardPaths

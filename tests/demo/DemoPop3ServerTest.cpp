@@ -333,6 +333,60 @@ TEST_F(DemoPop3ServerTest, RepeatedWrongPasswordsEndTheConnection)
     EXPECT_TRUE(raw.Closed());
 }
 
+// A reply far larger than the socket buffers leaves in pieces as the client reads it. A client that drops
+// the connection in the middle of a command line or of that reply leaves the mailbox unlocked and as it was.
+TEST_F(DemoPop3ServerTest, LargeReplyAndConnectionsDroppedHalfway)
+{
+    QByteArray big = "Subject: gross\r\n\r\n";
+    while (big.size() < 2 * 1024 * 1024)
+        big += QByteArray(76, 'x') + "\r\n";
+    FServer = std::make_unique<TDemoPop3Server>(
+        kUser, kPassword, QList<TDemoMessage>({DemoMessages::Make("uid-gross", big), Messages()[0]}));
+    QString error;
+    ASSERT_TRUE(FServer->Start(&error)) << error.toStdString();
+    {
+        TPop3Client client(FPort);
+        Configure(client);
+        ASSERT_TRUE(client.Connect(&error)) << error.toStdString();
+        QByteArray raw;
+        ASSERT_TRUE(client.RetrieveRaw(1, &raw, &error)) << error.toStdString();
+        EXPECT_TRUE(raw == big) << raw.size();
+        client.Disconnect();
+    }
+
+    struct TCase
+    {
+        const char* name;
+        QByteArray sent;
+        int repliesRead;
+    } cases[] = {
+        {"in a command line", "DELE 2\r\nRE", 1},
+        {"in a reply", "DELE 2\r\nRETR 1\r\n", 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TRawClient raw(FServer->Port());
+            raw.Command("USER demo");
+            ASSERT_TRUE(raw.Command("PASS " + kPassword).startsWith("+OK"));
+            raw.FSocket.write(c.sent);
+            raw.FSocket.flush();
+            for (int i = 0; i < c.repliesRead; ++i)
+                EXPECT_TRUE(raw.ReadLine().startsWith("+OK"));
+            raw.FSocket.abort();
+        }
+        TPop3Client client(FPort);
+        Configure(client);
+        ASSERT_TRUE(ConnectEventually(client, &error)) << error.toStdString();
+        int count = 0;
+        qint64 size = 0;
+        ASSERT_TRUE(client.Stat(&count, &size, &error)) << error.toStdString();
+        EXPECT_EQ(count, 2);
+        client.Disconnect();
+    }
+    EXPECT_EQ(FServer->Uidls(), QList<QByteArray>({"uid-gross", "uid-eins"}));
+}
+
 TEST_F(DemoPop3ServerTest, InjectedFaultsReachTheClient)
 {
     QString error;

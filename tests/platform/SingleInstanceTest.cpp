@@ -10,7 +10,14 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 TEST(SlotMessage, WakeUpPayloadAndParsing)
 {
@@ -60,6 +67,101 @@ TEST(SingleInstance, SecondLockFailsAndTheMessageArrives)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(messages.count(), 2);
     EXPECT_EQ(wakeUps.count(), 1); // the three-part payload does nothing
+}
+
+// What a killed instance leaves behind is replaced by a socket only its user can reach; making it leaves
+// nothing else in the folder, and the socket goes with the instance.
+TEST(SingleInstance, StaleSocketIsReplacedByAPrivateOne)
+{
+    TTempDir dir;
+    auto first = std::make_unique<TSingleInstance>(dir.Path());
+    ASSERT_TRUE(first->Acquire());
+    const QByteArray path = QFile::encodeName(first->ServerName());
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd); // bound, never listening, never removed
+    }
+    TSingleInstance second(dir.Path());
+    EXPECT_FALSE(second.SendWakeUp(200));
+
+    ASSERT_TRUE(first->StartReceiver());
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(path.constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(
+        QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList(
+            {QFileInfo(first->ServerName()).fileName(), QFileInfo(first->LockFileName()).fileName()}));
+
+    QSignalSpy wakeUps(first.get(), &TSingleInstance::WakeUpRequested);
+    EXPECT_TRUE(second.SendWakeUp());
+    EXPECT_TRUE(wakeUps.wait(3000));
+
+    first.reset();
+    EXPECT_NE(::lstat(path.constData(), &info), 0);
+    EXPECT_FALSE(second.SendWakeUp(200));
+}
+
+// The receiver takes a message up to the size bound; a peer that sends more is cut off before it ends its
+// stream, and what it sent is dropped unheard.
+TEST(SingleInstance, PeerSendingMoreThanTheBoundIsCutOff)
+{
+    TTempDir dir;
+    TSingleInstance first(dir.Path());
+    ASSERT_TRUE(first.Acquire());
+    ASSERT_TRUE(first.StartReceiver());
+    QSignalSpy messages(&first, &TSingleInstance::MessageReceived);
+    const QByteArray path = QFile::encodeName(first.ServerName());
+    const QByteArray head = SlotMessage::Build({QStringLiteral("u"), QStringLiteral("c"), QString()});
+    const auto pump = [](int ms, const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+
+    struct Case
+    {
+        const char* name;
+        qsizetype size;
+        bool cutOff;
+    };
+    const Case cases[] = {
+        {"at the bound", SlotMessage::kMaxMessageSize, false},
+        {"one byte over it", SlotMessage::kMaxMessageSize + 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const QByteArray bytes = head + QByteArray(c.size - head.size(), 'x');
+        ASSERT_EQ(::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL),
+                  bytes.size());
+
+        // The stream stays open on our side: only the receiver can end it.
+        bool closed = false;
+        pump(500, [fd, &closed] {
+            char byte = 0;
+            const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+            closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+            return closed;
+        });
+        EXPECT_EQ(closed, c.cutOff);
+        ::close(fd);
+        pump(c.cutOff ? 200 : 3000, [&messages] { return messages.count() > 0; });
+        EXPECT_EQ(messages.count(), c.cutOff ? 0 : 1);
+    }
 }
 
 // The real program: a second start exits at once, writes nothing, and the first logs the wake-up.
