@@ -11,7 +11,7 @@ contents=$(dpkg-deb --contents "$deb")
 grep -q '^ Package: pravon$' <<<"$info" || fail "the package is not named pravon"
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
 for dep in qt6-qpa-plugins xdg-utils ca-certificates espeak-ng-data hicolor-icon-theme libqt6widgets6 libssl3 \
-    libcurl4 libespeak-ng1 libasound2 libsndfile1; do
+    libcurl4 libespeak-ng1 libasound2 libsndfile1 libgmime-3.0-0 libzip4 libc-ares2 libsqlite3-0; do
     grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 

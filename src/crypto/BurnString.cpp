@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crypto/BurnString.h"
 
-#include <openssl/crypto.h>
+#include "crypto/LazyOpenssl.h"
 
 void BurnString(QByteArray& secret)
 {

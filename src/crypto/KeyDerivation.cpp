@@ -2,16 +2,15 @@
 #include "crypto/KeyDerivation.h"
 
 #include "crypto/BurnString.h"
+#include "crypto/LazyOpenssl.h"
 
 #include <array>
 #include <memory>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 namespace {
 
 constexpr int kDigest = 64;
-using TDigestCtx = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+using TDigestCtx = std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)>;
 
 // Repeats the leading part of one digest in chunks of at most 64 bytes.
 QByteArray RepeatChunks(const unsigned char* digest, int length)

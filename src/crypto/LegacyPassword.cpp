@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crypto/LegacyPassword.h"
 
-#include "crypto/BurnString.h"
-
 // Blowfish lives only in OpenSSL 3's legacy provider for EVP; the low-level interface needs no provider.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/blowfish.h>
-#include <openssl/crypto.h>
+#include "crypto/BurnString.h"
+#include "crypto/LazyOpenssl.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include "crypto/PasswordEscapes.h"
 
 #include "crypto/BurnString.h"
+#include "crypto/LazyOpenssl.h"
 
 #include <QList>
-#include <openssl/crypto.h>
 
 namespace {
 

@@ -3,17 +3,17 @@
 
 #include "crypto/Base64.h"
 #include "crypto/BurnString.h"
+#include "crypto/LazyOpenssl.h"
 
 #include <array>
 #include <memory>
-#include <openssl/evp.h>
 
 namespace {
 
 constexpr int kBlock = 16;
 constexpr int kPrefix = 8;
 
-using TCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using TCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)>;
 
 std::array<unsigned char, 32> AesKey(const QByteArray& key)
 {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crypto/THVPasswordGenerator.h"
 
+#include "crypto/LazyOpenssl.h"
+
 #include <QDateTime>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <openssl/crypto.h>
-#include <openssl/sha.h>
 #include <pthread.h>
 #include <sys/random.h>
 #include <sys/resource.h>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "demo/DemoMailbox.h"
 
+#include "crypto/LazyOpenssl.h"
 #include "demo/DemoMessage.h"
 #include "demo/DemoSetup.h"
 #include "platform/StandardPaths.h"
 
 #include <QDir>
 #include <QRandomGenerator>
-#include <openssl/crypto.h>
 
 namespace {
 

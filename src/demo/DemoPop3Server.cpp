@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "demo/DemoPop3Server.h"
 
+#include "crypto/LazyOpenssl.h"
 #include "demo/DemoPop3Session.h"
 #include "platform/StreamListener.h"
 #include "platform/StreamSocket.h"
 
 #include <QSemaphore>
-#include <openssl/crypto.h>
 
 // Listens and owns the open sessions; everything below run() lives in this thread.
 class TDemoPop3Server::TThread : public QThread

@@ -2,9 +2,8 @@
 #include "demo/DemoPop3Session.h"
 
 #include "core/TextCodec.h"
+#include "crypto/LazyOpenssl.h"
 #include "platform/StreamSocket.h"
-
-#include <openssl/crypto.h>
 
 namespace {
 

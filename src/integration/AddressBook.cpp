@@ -2,6 +2,7 @@
 #include "integration/AddressBook.h"
 
 #include "integration/PatternScan.h"
+#include "platform/LazySqlite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
-#include <sqlite3.h>
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "classify/Classifier.h"
 #include "classify/Signatures.h"
 #include "core/PravonCore.h"
+#include "crypto/LazyOpenssl.h"
 #include "integration/HttpsDownload.h"
 #include "integration/UpdateCheck.h"
 
@@ -11,8 +12,6 @@
 #include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStringList>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 namespace SignatureDownload {
 

@@ -1,8 +1,85 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// GMime and GObject, opened at their first use (core/LazyLibrary.h); GLib itself is linked, Qt Core loads
+// it anyway. Include this instead of <gmime/gmime.h>, only in .cpp files. The type check and cast macros
+// (GMIME_IS_PART, G_OBJECT, ...) expand to the functions below, so these come after the headers.
+#include "core/LazyLibrary.h"
+
 // GLib headers use "signals" as a field name, which Qt defines as a keyword macro.
 #pragma push_macro("signals")
 #undef signals
 #include <gmime/gmime.h>
 #pragma pop_macro("signals")
+
+#define g_mime_content_disposition_get_parameter                                                             \
+    PRAVON_LAZY(LazyGmime, g_mime_content_disposition_get_parameter)
+#define g_mime_content_disposition_parse PRAVON_LAZY(LazyGmime, g_mime_content_disposition_parse)
+#define g_mime_content_type_get_mime_type PRAVON_LAZY(LazyGmime, g_mime_content_type_get_mime_type)
+#define g_mime_content_type_get_parameter PRAVON_LAZY(LazyGmime, g_mime_content_type_get_parameter)
+#define g_mime_content_type_is_type PRAVON_LAZY(LazyGmime, g_mime_content_type_is_type)
+#define g_mime_content_type_parse PRAVON_LAZY(LazyGmime, g_mime_content_type_parse)
+#define g_mime_data_wrapper_get_encoding PRAVON_LAZY(LazyGmime, g_mime_data_wrapper_get_encoding)
+#define g_mime_data_wrapper_get_stream PRAVON_LAZY(LazyGmime, g_mime_data_wrapper_get_stream)
+#define g_mime_filter_basic_new PRAVON_LAZY(LazyGmime, g_mime_filter_basic_new)
+#define g_mime_format_options_free PRAVON_LAZY(LazyGmime, g_mime_format_options_free)
+#define g_mime_format_options_new PRAVON_LAZY(LazyGmime, g_mime_format_options_new)
+#define g_mime_format_options_set_newline_format                                                             \
+    PRAVON_LAZY(LazyGmime, g_mime_format_options_set_newline_format)
+#define g_mime_iconv_close PRAVON_LAZY(LazyGmime, g_mime_iconv_close)
+#define g_mime_iconv_open PRAVON_LAZY(LazyGmime, g_mime_iconv_open)
+#define g_mime_iconv_strndup PRAVON_LAZY(LazyGmime, g_mime_iconv_strndup)
+#define g_mime_init PRAVON_LAZY(LazyGmime, g_mime_init)
+#define g_mime_message_get_addresses PRAVON_LAZY(LazyGmime, g_mime_message_get_addresses)
+#define g_mime_message_get_from PRAVON_LAZY(LazyGmime, g_mime_message_get_from)
+#define g_mime_message_get_mime_part PRAVON_LAZY(LazyGmime, g_mime_message_get_mime_part)
+#define g_mime_message_get_sender PRAVON_LAZY(LazyGmime, g_mime_message_get_sender)
+#define g_mime_message_new PRAVON_LAZY(LazyGmime, g_mime_message_new)
+#define g_mime_message_part_get_message PRAVON_LAZY(LazyGmime, g_mime_message_part_get_message)
+#define g_mime_message_part_get_type PRAVON_LAZY(LazyGmime, g_mime_message_part_get_type)
+#define g_mime_message_set_date PRAVON_LAZY(LazyGmime, g_mime_message_set_date)
+#define g_mime_message_set_message_id PRAVON_LAZY(LazyGmime, g_mime_message_set_message_id)
+#define g_mime_message_set_mime_part PRAVON_LAZY(LazyGmime, g_mime_message_set_mime_part)
+#define g_mime_message_set_subject PRAVON_LAZY(LazyGmime, g_mime_message_set_subject)
+#define g_mime_multipart_get_count PRAVON_LAZY(LazyGmime, g_mime_multipart_get_count)
+#define g_mime_multipart_get_part PRAVON_LAZY(LazyGmime, g_mime_multipart_get_part)
+#define g_mime_multipart_get_type PRAVON_LAZY(LazyGmime, g_mime_multipart_get_type)
+#define g_mime_object_get_content_disposition PRAVON_LAZY(LazyGmime, g_mime_object_get_content_disposition)
+#define g_mime_object_get_content_type PRAVON_LAZY(LazyGmime, g_mime_object_get_content_type)
+#define g_mime_object_get_content_type_parameter                                                             \
+    PRAVON_LAZY(LazyGmime, g_mime_object_get_content_type_parameter)
+#define g_mime_object_get_header PRAVON_LAZY(LazyGmime, g_mime_object_get_header)
+#define g_mime_object_get_type PRAVON_LAZY(LazyGmime, g_mime_object_get_type)
+#define g_mime_object_set_header PRAVON_LAZY(LazyGmime, g_mime_object_set_header)
+#define g_mime_object_write_to_stream PRAVON_LAZY(LazyGmime, g_mime_object_write_to_stream)
+#define g_mime_parser_construct_message PRAVON_LAZY(LazyGmime, g_mime_parser_construct_message)
+#define g_mime_parser_new_with_stream PRAVON_LAZY(LazyGmime, g_mime_parser_new_with_stream)
+#define g_mime_part_get_content PRAVON_LAZY(LazyGmime, g_mime_part_get_content)
+#define g_mime_part_get_type PRAVON_LAZY(LazyGmime, g_mime_part_get_type)
+#define g_mime_part_set_content_encoding PRAVON_LAZY(LazyGmime, g_mime_part_set_content_encoding)
+#define g_mime_stream_filter_add PRAVON_LAZY(LazyGmime, g_mime_stream_filter_add)
+#define g_mime_stream_filter_get_type PRAVON_LAZY(LazyGmime, g_mime_stream_filter_get_type)
+#define g_mime_stream_filter_new PRAVON_LAZY(LazyGmime, g_mime_stream_filter_new)
+#define g_mime_stream_mem_get_byte_array PRAVON_LAZY(LazyGmime, g_mime_stream_mem_get_byte_array)
+#define g_mime_stream_mem_get_type PRAVON_LAZY(LazyGmime, g_mime_stream_mem_get_type)
+#define g_mime_stream_mem_new PRAVON_LAZY(LazyGmime, g_mime_stream_mem_new)
+#define g_mime_stream_mem_new_with_buffer PRAVON_LAZY(LazyGmime, g_mime_stream_mem_new_with_buffer)
+#define g_mime_stream_read PRAVON_LAZY(LazyGmime, g_mime_stream_read)
+#define g_mime_stream_reset PRAVON_LAZY(LazyGmime, g_mime_stream_reset)
+#define g_mime_text_part_new_with_subtype PRAVON_LAZY(LazyGmime, g_mime_text_part_new_with_subtype)
+#define g_mime_text_part_set_text PRAVON_LAZY(LazyGmime, g_mime_text_part_set_text)
+#define g_mime_utils_generate_message_id PRAVON_LAZY(LazyGmime, g_mime_utils_generate_message_id)
+#define g_mime_utils_header_decode_date PRAVON_LAZY(LazyGmime, g_mime_utils_header_decode_date)
+#define internet_address_group_get_members PRAVON_LAZY(LazyGmime, internet_address_group_get_members)
+#define internet_address_group_get_type PRAVON_LAZY(LazyGmime, internet_address_group_get_type)
+#define internet_address_list_add PRAVON_LAZY(LazyGmime, internet_address_list_add)
+#define internet_address_list_get_address PRAVON_LAZY(LazyGmime, internet_address_list_get_address)
+#define internet_address_list_length PRAVON_LAZY(LazyGmime, internet_address_list_length)
+#define internet_address_list_parse PRAVON_LAZY(LazyGmime, internet_address_list_parse)
+#define internet_address_mailbox_get_addr PRAVON_LAZY(LazyGmime, internet_address_mailbox_get_addr)
+#define internet_address_mailbox_get_type PRAVON_LAZY(LazyGmime, internet_address_mailbox_get_type)
+#define internet_address_mailbox_new PRAVON_LAZY(LazyGmime, internet_address_mailbox_new)
+
+#define g_object_unref PRAVON_LAZY(LazyGobject, g_object_unref)
+#define g_type_check_instance_cast PRAVON_LAZY(LazyGobject, g_type_check_instance_cast)
+#define g_type_check_instance_is_a PRAVON_LAZY(LazyGobject, g_type_check_instance_is_a)

@@ -3,7 +3,7 @@
 
 // libcurl, opened at its first use (LazyLibrary.h). Include this instead of <curl/curl.h>, only in .cpp
 // files, and check LazyCurl().Available() before the first call.
-#include "platform/LazyLibrary.h"
+#include "core/LazyLibrary.h"
 
 #include <curl/curl.h>
 

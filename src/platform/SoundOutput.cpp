@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SoundOutput.h"
 
-#include "platform/LazyLibrary.h"
+#include "core/LazyLibrary.h"
 
 #include <QFile>
 #include <algorithm>

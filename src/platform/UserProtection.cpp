@@ -3,6 +3,7 @@
 
 #include "crypto/Base64.h"
 #include "crypto/BurnString.h"
+#include "crypto/LazyOpenssl.h"
 #include "platform/StandardPaths.h"
 
 #include <QCoreApplication>
@@ -12,9 +13,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +24,7 @@ constexpr int kTagSize = 16;
 constexpr qsizetype kMaxBlobSize = 64 * 1024;
 const QByteArray kMagic = QByteArrayLiteral("PVU1");
 
-using TCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using TCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)>;
 
 QString KeyMissingText(const QString& path)
 {

@@ -4,11 +4,11 @@
 #include "core/TextCodec.h"
 #include "core/UiPort.h"
 #include "crypto/BurnString.h"
+#include "crypto/LazyOpenssl.h"
 #include "retrieval/TransportSocket.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
-#include <openssl/crypto.h>
 
 namespace {
 

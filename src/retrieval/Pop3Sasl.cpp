@@ -2,9 +2,9 @@
 #include "retrieval/Pop3Sasl.h"
 
 #include "crypto/BurnString.h"
+#include "crypto/LazyOpenssl.h"
 
 #include <QMessageAuthenticationCode>
-#include <openssl/crypto.h>
 
 namespace {
 

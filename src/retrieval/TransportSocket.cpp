@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/TransportSocket.h"
 
+#include "crypto/LazyOpenssl.h"
 #include "retrieval/TransportLookup.h"
 #include "retrieval/TransportTls.h"
 
@@ -11,8 +12,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "retrieval/TransportTls.h"
 
+#include "crypto/LazyOpenssl.h"
+
 #include <QFile>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
 
 namespace TransportTls {
 

@@ -4,7 +4,9 @@
 #include "core/PravonCore.h"
 #include "core/UiPort.h"
 #include "crypto/BurnString.h"
+#include "crypto/LazyOpenssl.h"
 #include "crypto/PasswordPrompt.h"
+#include "platform/LazyZip.h"
 #include "storage/AccountFileFormat.h"
 #include "storage/CompleteFile.h"
 #include "storage/SafeReplaceFile.h"
@@ -14,11 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <memory>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <vector>
-#include <zip.h>
 
 namespace SettingsBackup {
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/LazyLibrary.h"
 #include "platform/LazyCurl.h"
-#include "platform/LazyLibrary.h"
 
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 TEST(LazyLibrary, AMissingLibraryIsReportedNotCalled)
 {
@@ -15,7 +17,9 @@ TEST(LazyLibrary, AMissingLibraryIsReportedNotCalled)
 
 TEST(LazyLibrary, TheInstalledLibrariesOpenAndTheirFunctionsAreCalledByTheirOwnNames)
 {
-    for (TLazyLibrary* library : {&LazyCurl(), &LazyEspeak(), &LazyAlsa(), &LazySndfile()})
+    for (TLazyLibrary* library : {&LazyCurl(), &LazyEspeak(), &LazyAlsa(), &LazySndfile(), &LazyCrypto(),
+                                  &LazySsl(), &LazyGmime(), &LazyGobject(), &LazyZip(), &LazyCares(),
+                                  &LazySqlite()})
         EXPECT_TRUE(library->Available()) << library->Error().toStdString();
     EXPECT_STREQ(curl_easy_strerror(CURLE_OK), "No error");
     CURL* easy = curl_easy_init();
@@ -23,4 +27,19 @@ TEST(LazyLibrary, TheInstalledLibrariesOpenAndTheirFunctionsAreCalledByTheirOwnN
     // The variadic one goes through the looked-up pointer like the others.
     EXPECT_EQ(curl_easy_setopt(easy, CURLOPT_URL, "https://example.org/"), CURLE_OK);
     curl_easy_cleanup(easy);
+}
+
+TEST(LazyLibrary, AFirstUseFromSeveralThreadsAtOnceOpensOnceAndFindsTheSameFunction)
+{
+    // DNS and TLS of a check run off the main thread and may be the first to call their library.
+    TLazyLibrary library("libc.so.6");
+    std::vector<void*> found(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t at = 0; at < found.size(); ++at)
+        threads.emplace_back([&library, &found, at] { found[at] = library.Function("strlen"); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (void* function : found)
+        EXPECT_EQ(function, found.front());
+    EXPECT_NE(found.front(), nullptr);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/LazyLibrary.h"
+#include "core/LazyLibrary.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,5 +57,47 @@ TLazyLibrary& LazyAlsa()
 TLazyLibrary& LazySndfile()
 {
     static TLazyLibrary library(PRAVON_SONAME_SNDFILE);
+    return library;
+}
+
+TLazyLibrary& LazyCrypto()
+{
+    static TLazyLibrary library(PRAVON_SONAME_CRYPTO);
+    return library;
+}
+
+TLazyLibrary& LazySsl()
+{
+    static TLazyLibrary library(PRAVON_SONAME_SSL);
+    return library;
+}
+
+TLazyLibrary& LazyGmime()
+{
+    static TLazyLibrary library(PRAVON_SONAME_GMIME);
+    return library;
+}
+
+TLazyLibrary& LazyGobject()
+{
+    static TLazyLibrary library(PRAVON_SONAME_GOBJECT);
+    return library;
+}
+
+TLazyLibrary& LazyZip()
+{
+    static TLazyLibrary library(PRAVON_SONAME_LIBZIP);
+    return library;
+}
+
+TLazyLibrary& LazyCares()
+{
+    static TLazyLibrary library(PRAVON_SONAME_CARES);
+    return library;
+}
+
+TLazyLibrary& LazySqlite()
+{
+    static TLazyLibrary library(PRAVON_SONAME_SQLITE3);
     return library;
 }
