@@ -43,7 +43,9 @@ THVPasswordGenerator::THVPasswordGenerator()
 THVPasswordGenerator::~THVPasswordGenerator()
 {
     FEntropyTimer.stop();
-    OPENSSL_cleanse(FPool.data(), FPool.size());
+    // Not OPENSSL_cleanse: every run ends here, and a run that never used cryptography would load
+    // libcrypto only for this.
+    explicit_bzero(FPool.data(), FPool.size());
 }
 
 bool THVPasswordGenerator::IsSpecial(unsigned char b)
