@@ -63,6 +63,20 @@ protected:
         return true;
     }
 
+    // The number of messages a new session finds once a dropped one has let go of the mailbox.
+    int CountWhenFree()
+    {
+        TPop3Client client(FPort);
+        Configure(client);
+        QString error;
+        int count = -1;
+        qint64 size = 0;
+        if (!ConnectEventually(client, &error) || !client.Stat(&count, &size, &error))
+            ADD_FAILURE() << error.toStdString();
+        client.Disconnect();
+        return count;
+    }
+
     TRecordingUiPort FPort;
     std::unique_ptr<TDemoPop3Server> FServer;
 };
@@ -227,15 +241,8 @@ TEST_F(DemoPop3ServerTest, DeletionsAreCommittedAtQuitOnly)
         ASSERT_TRUE(client.Delete(1, &error)) << error.toStdString();
         client.Abort(); // dropped without QUIT
     }
-    TPop3Client client(FPort);
-    Configure(client);
-    ASSERT_TRUE(ConnectEventually(client, &error)) << error.toStdString();
-    int count = 0;
-    qint64 size = 0;
-    ASSERT_TRUE(client.Stat(&count, &size, &error)) << error.toStdString();
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(CountWhenFree(), 2);
     EXPECT_EQ(FServer->Uidls(), QList<QByteArray>({"uid-eins", "uid-drei"}));
-    client.Disconnect();
 }
 
 TEST_F(DemoPop3ServerTest, CommandErrorsAndReset)
@@ -375,14 +382,7 @@ TEST_F(DemoPop3ServerTest, LargeReplyAndConnectionsDroppedHalfway)
                 EXPECT_TRUE(raw.ReadLine().startsWith("+OK"));
             raw.FSocket.abort();
         }
-        TPop3Client client(FPort);
-        Configure(client);
-        ASSERT_TRUE(ConnectEventually(client, &error)) << error.toStdString();
-        int count = 0;
-        qint64 size = 0;
-        ASSERT_TRUE(client.Stat(&count, &size, &error)) << error.toStdString();
-        EXPECT_EQ(count, 2);
-        client.Disconnect();
+        EXPECT_EQ(CountWhenFree(), 2);
     }
     EXPECT_EQ(FServer->Uidls(), QList<QByteArray>({"uid-gross", "uid-eins"}));
 }
