@@ -106,8 +106,8 @@ TEST(TableFile, MalformedFilesKeepEveryCompleteValidTriple)
 
 TEST(TableFile, LinesCutByTheFilesReadChunksAreReadWhole)
 {
-    // The file is read in chunks of 1 MiB: whole padding triples put the cut `cut` bytes into the tail.
-    constexpr qsizetype kChunk = 1 << 20;
+    // The file is read in chunks of 64 KiB: whole padding triples put the cut `cut` bytes into the tail.
+    constexpr qsizetype kChunk = 64 * 1024;
     const struct
     {
         const char* name;
