@@ -230,7 +230,7 @@ TStartupResult RunStartup(TPravonCore& core, const TStartupOptions& options, TIn
             DeleteOldFile(dirs, file);
     }
     WireContentFilter(core);
-    core.Guarded([&] { port.SetStatusText(LoadContentFilterAtStart(core)); });
+    core.Guarded([&] { port.SetStatusText(LoadContentFilterAtStart(core, options.ReadOnly)); });
 
     Lifecycle::WriteStartMarkers(*core.FSettingsFile, core.Now());
     core.Guarded([&] { LoadSettings(core); });

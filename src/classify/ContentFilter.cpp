@@ -336,7 +336,12 @@ void TContentFilter::ApplyBrainSettings(int goodLeading, int noBad, int noGood, 
     FTokenizer.SetNoGoodNoBadEntryFactor(static_cast<uint32_t>(Clamp(noGoodNoBad, 1, 100)));
 }
 
-bool TContentFilter::LoadAtStart(const QString& dataDir)
+QString TContentFilter::IndexFile(const QString& dataDir)
+{
+    return QDir(dataDir).filePath(QLatin1String(kIndexFileName));
+}
+
+bool TContentFilter::LoadAtStart(const QString& dataDir, bool readOnly)
 {
     const QString path = QDir(dataDir).filePath(QLatin1String(kTableFileName));
     FWordsAtLoad = 0;
@@ -345,7 +350,7 @@ bool TContentFilter::LoadAtStart(const QString& dataDir)
         FTotalsKnown = false;
         return false;
     }
-    const bool loaded = FTokenizer.LoadFromFile(path);
+    const bool loaded = FTokenizer.LoadFromFile(path, IndexFile(dataDir), !readOnly);
     FTotalsKnown = false;
     FWordsAtLoad = FTokenizer.NumWordsLearned();
     return loaded;
@@ -361,6 +366,7 @@ void TContentFilter::ResetLearned(const QString& dataDir)
     const QString path = QDir(dataDir).filePath(QLatin1String(kTableFileName));
     if (QFile::exists(path))
         QFile::remove(path);
+    QFile::remove(IndexFile(dataDir));
     FTokenizer.ResetLearned();
     FTotalsKnown = false;
     FWordsAtLoad = 0;

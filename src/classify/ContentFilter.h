@@ -19,6 +19,10 @@ class TContentFilter
 {
 public:
     static constexpr const char* kTableFileName = "Pravon.afi";
+    // The learned table's index beside it: a start that only looks tokens up maps it instead of reading
+    // the table (TZNTokenizer::LoadFromFile).
+    static constexpr const char* kIndexFileName = "Pravon.afi.idx";
+    static QString IndexFile(const QString& dataDir);
 
     // port may be null (headless tools); with a port the interface is kept responsive while tokenizing.
     explicit TContentFilter(TUiPort* port = nullptr);
@@ -60,12 +64,13 @@ public:
     void ApplyBrainSettings(int goodLeading, int noBad, int noGood, int noGoodNoBad);
 
     // Loads "Pravon.afi" from dataDir when it exists and remembers how many tokens it held; the exit
-    // writes the table back only when it has grown since.
-    bool LoadAtStart(const QString& dataDir);
+    // writes the table back only when it has grown since. Unless readOnly, an index that does not match
+    // the table is written anew.
+    bool LoadAtStart(const QString& dataDir, bool readOnly = false);
     int WordsAtLoad() const { return FWordsAtLoad; }
     // "Die K.I. kennt N Begriffe"
     QString KnowledgeText() const;
-    // Deletes the table file and forgets everything learned.
+    // Deletes the table file and its index and forgets everything learned.
     void ResetLearned(const QString& dataDir);
     // Asks the reset question; on "Ja" resets. True when reset.
     bool AskAndReset(TUiPort& port, const QString& dataDir);

@@ -23,14 +23,14 @@ void WireContentFilter(TPravonCore& core)
     };
 
     core.ExitHooks.filterWordCount = [&filter] { return filter.Tokenizer().NumWordsLearned(); };
-    core.ExitHooks.saveFilter = [&filter](const QString& path) {
-        return filter.Tokenizer().SaveToFile(path);
+    core.ExitHooks.saveFilter = [&core, &filter](const QString& path) {
+        return filter.Tokenizer().SaveToFile(path, TContentFilter::IndexFile(core.Dirs.DataDir));
     };
 }
 
-QString LoadContentFilterAtStart(TPravonCore& core)
+QString LoadContentFilterAtStart(TPravonCore& core, bool readOnly)
 {
-    core.ContentFilter.LoadAtStart(core.Dirs.DataDir);
+    core.ContentFilter.LoadAtStart(core.Dirs.DataDir, readOnly);
     core.ExitHooks.FilterWordsAtLoad = core.ContentFilter.WordsAtLoad();
     return core.ContentFilter.KnowledgeText();
 }

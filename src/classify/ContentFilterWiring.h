@@ -11,8 +11,9 @@ class TPravonCore;
 void WireContentFilter(TPravonCore& core);
 
 // The start-up step after the settings: loads "Pravon.afi" from the data folder when it exists and
-// remembers its size for the exit. Returns the text of the label "lblKI" ("Die K.I. kennt N Begriffe").
-QString LoadContentFilterAtStart(TPravonCore& core);
+// remembers its size for the exit (readOnly: writes nothing, not even the table's index). Returns the text
+// of the label "lblKI" ("Die K.I. kennt N Begriffe").
+QString LoadContentFilterAtStart(TPravonCore& core, bool readOnly = false);
 
 // "Inhaltsfilter zurücksetzen": asks, and on "Ja" deletes the table file, forgets everything learned and
 // sets the remembered count to 0. Returns true when reset; the label then reads "Die K.I. kennt 0 Begriffe".

@@ -112,6 +112,7 @@ void TZNTokenizer::RebuildDelimiterTable()
 
 QStringList TZNTokenizer::WordsLearned() const
 {
+    Materialize();
     QStringList words;
     words.reserve(FLearned.Count());
     FLearned.ForEach([&](const auto& item) { words.append(item.Key.toString()); });
@@ -245,6 +246,14 @@ void TZNTokenizer::LookUpCurrent(std::vector<const TLinkedItem<int>*>* current,
 
 std::vector<TZNTokenizer::TCurrentToken> TZNTokenizer::CurrentWithLearned() const
 {
+    if (FIndex) {
+        std::vector<TCurrentToken> tokens;
+        tokens.reserve(static_cast<std::size_t>(FCurrent.Count()));
+        FCurrent.ForEach([&](const auto& item) {
+            tokens.push_back({item.Key, item.Value, FIndex->Find(item.Key, item.Hash)});
+        });
+        return tokens;
+    }
     std::vector<const TLinkedItem<int>*> current;
     std::vector<TLinkedItem<TTokenCounts>*> learned;
     LookUpCurrent(&current, &learned);
@@ -264,6 +273,11 @@ int64_t TZNTokenizer::CurrentOccurrences() const
 
 void TZNTokenizer::LearnedTotals(int64_t* good, int64_t* bad) const
 {
+    if (FIndex) {
+        *good = FIndex->GoodTotal();
+        *bad = FIndex->BadTotal();
+        return;
+    }
     *good = *bad = 0;
     FLearned.ForEach([&](const auto& item) {
         *good += item.Value.Good;
@@ -275,6 +289,7 @@ int TZNTokenizer::Learn(const QString& text, bool good)
 {
     if (FBusy)
         return 0;
+    Materialize();
     Tokenize(text);
     int added = 0;
     std::vector<const TLinkedItem<int>*> current;
@@ -302,6 +317,7 @@ int TZNTokenizer::Unlearn(const QString& text, bool good)
 {
     if (FBusy)
         return 0;
+    Materialize();
     Tokenize(text);
     int removed = 0;
     FCurrent.ForEach([&](const auto& item) {
@@ -321,6 +337,7 @@ int TZNTokenizer::Unlearn(const QString& text, bool good)
 
 void TZNTokenizer::ResetLearned()
 {
+    FIndex.reset();
     FLearned.Clear();
     FNumWordsLearned = 0;
 }
@@ -337,7 +354,14 @@ int TZNTokenizer::RoundHalfEven(double value)
 
 int TZNTokenizer::TokenProbability(QStringView token, int occurrences) const
 {
-    return ProbabilityFor(FLearned.Find(token), occurrences);
+    return ProbabilityFor(LearnedCounts(token), occurrences);
+}
+
+const TTokenCounts* TZNTokenizer::LearnedCounts(QStringView token) const
+{
+    if (FIndex)
+        return FIndex->Find(token, HashTrieKeyHash(token));
+    return FLearned.Find(token);
 }
 
 int TZNTokenizer::ProbabilityFor(const TTokenCounts* counts, int occurrences) const

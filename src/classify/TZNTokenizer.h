@@ -2,25 +2,20 @@
 #pragma once
 
 #include "classify/HashTrie.h"
+#include "classify/LearnedIndex.h"
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 // Called for every token of sufficient length; may veto it by clearing addToTokens.
 using TTokenFound = std::function<void(QStringView token, bool& addToTokens)>;
 using TNotifyEvent = std::function<void()>;
-
-// Learned counts of one token.
-struct TTokenCounts
-{
-    int32_t Good = 0;
-    int32_t Bad = 0;
-};
 
 // One entry of the scorer's table of the most significant tokens.
 struct TImportance
@@ -80,17 +75,23 @@ public:
     int SpamProbability(const QString& text);
     void ResetLearned();
 
-    // Writes the table (replacing the file); false when it could not be written completely.
-    bool SaveToFile(const QString& path) const;
+    // Writes the table (replacing the file); false when it could not be written completely. With an
+    // index path, the index of what was written replaces the one there (see LoadFromFile).
+    bool SaveToFile(const QString& path, const QString& indexPath = {}) const;
     // False when the file does not exist or cannot be opened (the table is then empty). A malformed file
-    // loads every complete valid triple and skips the rest.
-    bool LoadFromFile(const QString& path);
+    // loads every complete valid triple and skips the rest. With an index path, an index there that
+    // belongs to exactly this file's bytes is mapped instead of reading the lines: lookups use it, and the
+    // first change or walk of the table builds the table from it. Otherwise the file is read and, with
+    // writeIndex, its index written there.
+    bool LoadFromFile(const QString& path, const QString& indexPath = {}, bool writeIndex = false);
     // The same from bytes already in memory.
     void LoadFromBytes(const QByteArray& content);
     QByteArray SaveToBytes() const;
+    // True while lookups are answered from a mapped index (no change or walk of the table since loading).
+    bool AnswersFromIndex() const { return FIndex != nullptr; }
 
     // Counts of a learned token, nullptr when unknown.
-    const TTokenCounts* LearnedCounts(QStringView token) const { return FLearned.Find(token); }
+    const TTokenCounts* LearnedCounts(QStringView token) const;
     // Occurrences of a token in the last tokenized text (0 when absent).
     int CurrentCount(QStringView token) const;
     // Tokens of the last tokenized text in dictionary order.
@@ -135,7 +136,12 @@ private:
     uint32_t FNoGoodNoBadEntryFactor = 40;
     uint32_t FGoodLeadFactor = 1;
 
-    TStringHashTrie<TTokenCounts> FLearned;
+    // Builds the table from the mapped index, if one is in use; before any change or walk of FLearned.
+    void Materialize() const;
+
+    // While FIndex is set, FLearned is still empty: the index answers lookups until Materialize.
+    mutable TStringHashTrie<TTokenCounts> FLearned;
+    mutable std::unique_ptr<TLearnedIndex> FIndex;
     TStringHashTrie<int> FCurrent;
     int FNumWordsLearned = 0;
     bool FBusy = false; // a nested call from inside the token event is refused

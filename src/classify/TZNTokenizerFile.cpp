@@ -17,6 +17,15 @@ constexpr qsizetype kMaxTokenUnits = 1024;
 constexpr qsizetype kMaxLineBytes = 4 * kMaxTokenUnits;
 constexpr qint64 kReadChunk = 64 * 1024;
 constexpr qint64 kMaxReserveFile = 64 << 20;
+// A smaller table is read in well under a millisecond; it gets no index.
+constexpr qint64 kIndexMinimumBytes = 32 * 1024;
+
+// A file's token takes about five times its bytes in the table (entry, UTF-16 key, trie nodes); a damaged
+// giant file is not reserved for.
+std::size_t ReserveFor(uint64_t fileBytes)
+{
+    return static_cast<std::size_t>(std::min<uint64_t>(fileBytes, kMaxReserveFile)) * 5;
+}
 
 bool ParseCount(QByteArrayView text, int32_t* value)
 {
@@ -85,7 +94,10 @@ void DecodeToken(QByteArrayView line, QString* token)
 class TTableReader
 {
 public:
-    explicit TTableReader(TStringHashTrie<TTokenCounts>& table) : FTable(table) {}
+    explicit TTableReader(TStringHashTrie<TTokenCounts>& table, TLearnedIndex::TBuilder* index = nullptr)
+        : FTable(table), FIndex(index)
+    {
+    }
 
     // Feeds bytes; lines are cut at LF, a CR before it is dropped.
     void Feed(QByteArrayView bytes)
@@ -217,13 +229,15 @@ private:
         FField = 0;
         if (!FValid)
             return;
-        if (FKeyIsAscii)
-            FTable.Insert(QStringView(FUnits, FKeySize), FKeyHash, FCounts);
-        else
-            FTable.Insert(FKey, FCounts);
+        const QStringView key = FKeyIsAscii ? QStringView(FUnits, FKeySize) : QStringView(FKey);
+        const uint32_t hash = FKeyIsAscii ? FKeyHash : HashTrieKeyHash(key);
+        FTable.Insert(key, hash, FCounts);
+        if (FIndex)
+            FIndex->Add(key, hash, FCounts);
     }
 
     TStringHashTrie<TTokenCounts>& FTable;
+    TLearnedIndex::TBuilder* FIndex;
     QByteArray FLine;
     bool FOverlong = false;
     int FField = 0;
@@ -240,6 +254,7 @@ private:
 
 QByteArray TZNTokenizer::SaveToBytes() const
 {
+    Materialize();
     QByteArray out;
     qsizetype used = 0;
     FLearned.ForEach([&](const auto& item) {
@@ -257,14 +272,29 @@ QByteArray TZNTokenizer::SaveToBytes() const
     return out;
 }
 
-bool TZNTokenizer::SaveToFile(const QString& path) const
+bool TZNTokenizer::SaveToFile(const QString& path, const QString& indexPath) const
 {
     const QByteArray bytes = SaveToBytes();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const bool written = file.write(bytes) == bytes.size();
-    return file.flush() && written;
+    if (!file.flush() || !written)
+        return false;
+    if (indexPath.isEmpty())
+        return true;
+    // A read of these bytes inserts the entries in the order they are written.
+    if (bytes.size() >= kIndexMinimumBytes) {
+        TLearnedIndex::TBuilder index;
+        FLearned.ForEach([&](const auto& item) { index.Add(item.Key, item.Hash, item.Value); });
+        TContentHash hash;
+        hash.Add(bytes.constData(), std::size_t(bytes.size()));
+        if (index.Write(indexPath, uint64_t(bytes.size()), hash.Value()))
+            return true;
+    }
+    // An index of an earlier content would never be used again, but it holds learned words.
+    QFile::remove(indexPath);
+    return true;
 }
 
 void TZNTokenizer::LoadFromBytes(const QByteArray& content)
@@ -276,22 +306,64 @@ void TZNTokenizer::LoadFromBytes(const QByteArray& content)
     FNumWordsLearned = FLearned.Count();
 }
 
-bool TZNTokenizer::LoadFromFile(const QString& path)
+bool TZNTokenizer::LoadFromFile(const QString& path, const QString& indexPath, bool writeIndex)
 {
     ResetLearned();
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return false;
-    // A file's token takes about five times its bytes in the table (entry, UTF-16 key, trie nodes); a
-    // damaged giant file is not reserved for.
-    FLearned.Reserve(static_cast<std::size_t>(std::min<qint64>(file.size(), kMaxReserveFile)) * 5);
+    const bool indexed = !indexPath.isEmpty() && file.size() >= kIndexMinimumBytes;
     // One small buffer, read again and again: fresh memory costs a page fault per page.
-    TTableReader reader(FLearned);
     QByteArray chunk(kReadChunk, Qt::Uninitialized);
     qint64 got = 0;
-    while ((got = file.read(chunk.data(), kReadChunk)) > 0)
+    if (indexed) {
+        // Hashing the file costs a fraction of reading its lines.
+        TContentHash hash;
+        uint64_t size = 0;
+        while ((got = file.read(chunk.data(), kReadChunk)) > 0) {
+            hash.Add(chunk.constData(), std::size_t(got));
+            size += uint64_t(got);
+        }
+        if (got == 0) {
+            if (auto index = TLearnedIndex::Open(indexPath, size, hash.Value())) {
+                FIndex = std::move(index);
+                FNumWordsLearned = FIndex->Distinct();
+                return true;
+            }
+        }
+        file.close();
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+    }
+    FLearned.Reserve(ReserveFor(uint64_t(file.size())));
+    TLearnedIndex::TBuilder index;
+    const bool buildIndex = indexed && writeIndex;
+    TTableReader reader(FLearned, buildIndex ? &index : nullptr);
+    // The index names the bytes read here, not those of the first pass: the file may change between.
+    TContentHash hash;
+    uint64_t size = 0;
+    while ((got = file.read(chunk.data(), kReadChunk)) > 0) {
         reader.Feed(QByteArrayView(chunk.constData(), got));
+        if (buildIndex) {
+            hash.Add(chunk.constData(), std::size_t(got));
+            size += uint64_t(got);
+        }
+    }
     reader.Finish();
     FNumWordsLearned = FLearned.Count();
+    if (buildIndex && got == 0)
+        index.Write(indexPath, size, hash.Value());
     return true;
+}
+
+void TZNTokenizer::Materialize() const
+{
+    if (!FIndex)
+        return;
+    const std::unique_ptr<TLearnedIndex> index = std::move(FIndex);
+    FLearned.Clear();
+    FLearned.Reserve(ReserveFor(index->TableSize()));
+    index->Replay([this](QStringView key, uint32_t hash, const TTokenCounts& counts) {
+        FLearned.Insert(key, hash, counts);
+    });
 }

@@ -156,6 +156,40 @@ TEST_F(HeadlessTest, DryRunWritesNothing)
     EXPECT_EQ(FolderSnapshot(DataDir()), before);
 }
 
+TEST_F(HeadlessTest, LearnedTableIndexIsWrittenOutsideDryRunsAndChangesNoVerdict)
+{
+    QDir().mkpath(DataDir());
+    dir.Write(QStringLiteral("data/Pravon.ini"), kOfflineSettings);
+    // A table large enough for an index, with words of the demo messages.
+    QByteArray table;
+    for (int i = 0; i < 4000; ++i)
+        table += "wort" + QByteArray::number(i) + "\r\n" + QByteArray::number(i % 3) + "\r\n1\r\n";
+    table += "Viagra\r\n0\r\n40\r\nBank\r\n2\r\n30\r\nKonto\r\n0\r\n25\r\nHallo\r\n30\r\n1\r\n";
+    dir.Write(QStringLiteral("data/Pravon.afi"), table);
+    const QStringList messages = {Demo(QStringLiteral("07-pill-spam.eml")),
+                                  Demo(QStringLiteral("05-phishing-bank.eml")),
+                                  Demo(QStringLiteral("04-bibliothek-newsletter.eml"))};
+    const QStringList dryRun =
+        QStringList{QStringLiteral("classify"), QStringLiteral("--dry-run"), QStringLiteral("--json")} +
+        messages;
+    const QStringList before = FolderSnapshot(DataDir());
+    ASSERT_EQ(Run(dryRun).exitCode, 0);
+    EXPECT_EQ(FolderSnapshot(DataDir()), before);
+
+    // A run that may write leaves the index beside the table; the verdicts read through it are the
+    // verdicts read from the table's lines.
+    ASSERT_EQ(Run(QStringList{QStringLiteral("classify")} + messages).exitCode, 0);
+    const QString index = Data(QStringLiteral("Pravon.afi.idx"));
+    ASSERT_TRUE(QFile::exists(index));
+    const THeadlessRun mapped = Run(dryRun);
+    ASSERT_EQ(mapped.exitCode, 0) << mapped.err.toStdString();
+    ASSERT_TRUE(QFile::rename(index, index + QStringLiteral(".aside")));
+    const THeadlessRun read = Run(dryRun);
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    EXPECT_EQ(mapped.Json().size(), 3);
+    EXPECT_EQ(mapped.out, read.out);
+}
+
 TEST_F(HeadlessTest, MboxAndMaildirMessagesComeInFileOrder)
 {
     QDir().mkpath(DataDir());
