@@ -5,6 +5,7 @@
 #include "classify/RegexCache.h"
 #include "classify/WildcardExpression.h"
 #include "core/AsciiRuns.h"
+#include "core/ByteSearch.h"
 #include "core/TextCodec.h"
 #include "platform/PortablePath.h"
 
@@ -171,8 +172,8 @@ bool TFoldedText::Contains(const QString& pattern) const
     }
     if (!FUseUtf8 || it->Utf8.isEmpty())
         return FFolded.contains(it->Folded, Qt::CaseSensitive);
-    return memmem(FUtf8.constData(), static_cast<size_t>(FUtf8.size()), it->Utf8.constData(),
-                  static_cast<size_t>(it->Utf8.size())) != nullptr;
+    return ByteSearch::Contains(FUtf8.constData(), static_cast<size_t>(FUtf8.size()), it->Utf8.constData(),
+                                static_cast<size_t>(it->Utf8.size()));
 }
 
 bool MatchContainsRule(const TFoldedText& text, const QString& patternText, const TRuleMatchOptions& options)

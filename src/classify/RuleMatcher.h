@@ -25,7 +25,7 @@ public:
 
 private:
     QString FFolded;
-    QByteArray FUtf8; // the folded text in UTF-8, searched with memmem
+    QByteArray FUtf8; // the folded text in UTF-8, searched byte for byte
     bool FUseUtf8 = false;
 };
 
