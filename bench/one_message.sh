@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The cost of one message, as a mail filter pays it: user+system CPU of 20 whole runs of
+# The cost of one message, as a mail filter pays it: user+system CPU of 200 whole runs of
 #   Pravon classify --dry-run FILE      against      bogofilter -T < FILE
 # each on its learned data, and the ratio. Called by bench/bench_headless.sh; alone:
 #   bench/one_message.sh PRAVON PRAVON_DATA_DIR BOGOFILTER_DIR MESSAGE
 set -euo pipefail
 pravon=$1 data=$2 bogo=$3 message=$4
-runs=20
+# /usr/bin/time counts CPU in steps of 10 ms, and a one-message bogofilter run costs about 1 ms on the
+# build machine: 20 runs would be two steps. PRAVON_ONE_MESSAGE_RUNS sets the count.
+runs=${PRAVON_ONE_MESSAGE_RUNS:-200}
 times=$(mktemp)
 trap 'rm -f "$times"' EXIT
 cpu() { # prints the CPU seconds of the loop given as argument
