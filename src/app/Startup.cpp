@@ -19,13 +19,13 @@
 #include "storage/AccountFile.h"
 #include "storage/AccountFileMigration.h"
 #include "storage/FixedKeys.h"
+#include "storage/IniFile.h"
 #include "storage/PortableCopy.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 
@@ -58,11 +58,7 @@ void KeepDamagedIniFile(TPravonCore& core, const QString& path, const QString& w
     if (!damaged) {
         const QByteArray content = file.readAll();
         damaged = content.contains('\0') ||
-                  (!content.trimmed().isEmpty() &&
-                   !QRegularExpression(QStringLiteral("^\\s*\\[[^\\]\\r\\n]+\\]"),
-                                       QRegularExpression::MultilineOption)
-                        .match(QString::fromLatin1(content))
-                        .hasMatch());
+                  (!content.trimmed().isEmpty() && !TIniFile::HasSectionHeaderLine(content));
     }
     if (!damaged)
         return;

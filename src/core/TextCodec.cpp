@@ -4,6 +4,7 @@
 #include "core/AsciiRuns.h"
 
 #include <QStringDecoder>
+#include <cstring>
 
 namespace TextCodec {
 
@@ -58,7 +59,8 @@ bool IsValidUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
-QString DecodeFileLine(const QByteArray& line)
+namespace {
+QString DecodeLine(QByteArrayView line)
 {
     // Most mail lines are ASCII, which every decoding here reads alike.
     const bool ascii = AsciiRuns::IsAscii(line.constData(), line.size());
@@ -68,7 +70,13 @@ QString DecodeFileLine(const QByteArray& line)
     QString decoded = decoder.decode(line);
     if (!decoder.hasError())
         return decoded;
-    return DecodeWindows1252(line);
+    return DecodeWindows1252(line.toByteArray());
+}
+} // namespace
+
+QString DecodeFileLine(const QByteArray& line)
+{
+    return DecodeLine(line);
 }
 
 QList<QByteArray> SplitFileLines(const QByteArray& content)
@@ -91,9 +99,20 @@ QList<QByteArray> SplitFileLines(const QByteArray& content)
 
 QStringList DecodeFileLines(const QByteArray& content)
 {
+    // SplitFileLines without a copy of each line: the lines are decoded where they stand.
     QStringList lines;
-    for (const QByteArray& line : SplitFileLines(content))
-        lines.append(DecodeFileLine(line));
+    const qsizetype n = content.size();
+    const char* data = content.constData();
+    qsizetype start = 0;
+    while (start < n) {
+        const void* found = memchr(data + start, '\n', static_cast<size_t>(n - start));
+        const qsizetype end = found ? static_cast<const char*>(found) - data : n;
+        qsizetype stop = end;
+        if (stop > start && data[stop - 1] == '\r')
+            --stop;
+        lines.append(DecodeLine(QByteArrayView(data + start, stop - start)));
+        start = end + 1;
+    }
     return lines;
 }
 

@@ -17,3 +17,10 @@ THeaderDate ConvertHeaderDate(const QString& rawValue);
 // The date as the mail list shows it: "dd.MM.yyyy HH:mm:ss", the time left out at midnight, "ungültig"
 // on a conversion error.
 QString HeaderDateText(const QString& rawValue);
+
+// Mends two misreadings of the date parser in "[day,] dd Mon yyyy hh:mm[:ss] zone": four digits after the
+// time without a sign are a zone east of UTC, not UTC ("+" is put before them); a year of four digits
+// before 1900 (such as 0099) is no date the list can show, not 1999: false for such a year. Requiring the
+// date before the time keeps asctime's trailing year from being taken for a zone. Only the first such
+// date-time of the value counts.
+bool MendHeaderDate(QString* value);

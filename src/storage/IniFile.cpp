@@ -5,6 +5,8 @@
 #include "storage/CompleteFile.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 bool IsComment(const QString& trimmed)
@@ -53,6 +55,79 @@ QString AsciiLower(QStringView key)
     }
     return lower;
 }
+
+// FNV-1a over the name in ASCII lower case; false when the name is not plain ASCII.
+bool AsciiFoldedHash(QStringView name, std::size_t* hash)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return false;
+        h ^= u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u;
+        h *= 1099511628211ull;
+    }
+    *hash = static_cast<std::size_t>(h);
+    return true;
+}
+
+// Equality without regard to case of two plain ASCII names.
+bool SameAsciiName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto fold = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u;
+    };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// AsciiLower for a lookup: short names are folded into the caller's buffer and not copied to the heap.
+class TLookupName
+{
+public:
+    explicit TLookupName(QStringView name)
+    {
+        if (name.size() > kInline) {
+            FHeap = AsciiLower(name);
+            FName = FHeap;
+            return;
+        }
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char16_t u = name[i].unicode();
+            if (u >= 0x80)
+                return; // null: not plain ASCII
+            FBuffer[i] = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
+        }
+        FName = QString::fromRawData(FBuffer, name.size());
+    }
+    TLookupName(const TLookupName&) = delete;
+    TLookupName& operator=(const TLookupName&) = delete;
+
+    // Null when the name is not plain ASCII.
+    const QString& Lower() const { return FName; }
+
+private:
+    static constexpr qsizetype kInline = 64;
+    QChar FBuffer[kInline];
+    QString FHeap;
+    QString FName;
+};
+
+// The value of a line, as SplitLine finds it, without copying; null when the line holds no key.
+QStringView LineValue(QStringView line)
+{
+    const QStringView trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(u';'))
+        return {};
+    const qsizetype eq = trimmed.indexOf(u'=');
+    return eq < 0 ? QStringView() : trimmed.mid(eq + 1).trimmed();
+}
 } // namespace
 
 bool TIniFile::Load(QString* error)
@@ -95,11 +170,8 @@ void TIniFile::LoadFromBytes(const QByteArray& content)
         QString name;
         if (IsSectionHeader(line.trimmed(), &name)) {
             current = FindSection(name);
-            if (!current) {
-                FSections.emplace_back(name);
-                FSectionsIndexed = false;
-                current = &FSections.back();
-            }
+            if (!current)
+                current = AppendSection(name);
             continue;
         }
         if (current) {
@@ -151,6 +223,32 @@ bool TIniFile::IsWritableText(const QString& text)
     return true;
 }
 
+bool TIniFile::HasSectionHeaderLine(const QByteArray& content)
+{
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const qsizetype n = content.size();
+    qsizetype lineStart = 0;
+    while (lineStart < n) {
+        // The blanks after a line start may run over further line starts; each of them reaches the same
+        // first non-blank, which is therefore looked at once.
+        qsizetype i = lineStart;
+        while (i < n && blank(content[i]))
+            ++i;
+        if (i < n && content[i] == '[') {
+            qsizetype end = i + 1;
+            while (end < n && content[end] != ']' && content[end] != '\r' && content[end] != '\n')
+                ++end;
+            if (end > i + 1 && end < n && content[end] == ']')
+                return true;
+        }
+        const qsizetype lineFeed = content.indexOf('\n', i);
+        if (lineFeed < 0)
+            break;
+        lineStart = lineFeed + 1;
+    }
+    return false;
+}
+
 const TIniFile::Section* TIniFile::FindSection(const QString& section) const
 {
     if (!FSectionsIndexed) {
@@ -164,7 +262,8 @@ const TIniFile::Section* TIniFile::FindSection(const QString& section) const
         }
         FSectionsIndexed = true;
     }
-    const QString lower = AsciiLower(section);
+    const TLookupName name(section);
+    const QString& lower = name.Lower();
     if (!FOtherSections && !lower.isNull()) {
         const auto found = FSectionIndex.constFind(lower);
         return found == FSectionIndex.cend() ? nullptr : &FSections[*found];
@@ -179,6 +278,20 @@ const TIniFile::Section* TIniFile::FindSection(const QString& section) const
 TIniFile::Section* TIniFile::FindSection(const QString& section)
 {
     return const_cast<Section*>(std::as_const(*this).FindSection(section));
+}
+
+// Called only for a name FindSection did not find. A built index takes the new section as a rebuild
+// would, so a file of many sections is not indexed anew for each one while it loads.
+TIniFile::Section* TIniFile::AppendSection(const QString& section)
+{
+    FSections.emplace_back(section);
+    if (FSectionsIndexed && !FOtherSections) {
+        const QString lower = AsciiLower(section);
+        FOtherSections = lower.isNull();
+        if (!FOtherSections)
+            FSectionIndex.insert(lower, FSections.size() - 1);
+    }
+    return &FSections.back();
 }
 
 bool TIniFile::SplitLine(const QString& line, QString* key, QString* value)
@@ -199,15 +312,18 @@ void TIniFile::IndexKeys(const Section& section)
 {
     section.index.clear();
     section.otherKeys = false;
+    section.index.reserve(static_cast<std::size_t>(section.lines.size()));
     for (qsizetype i = 0; i < section.lines.size() && !section.otherKeys; ++i) {
         const QStringView lineKey = LineKey(section.lines.at(i));
         if (lineKey.isNull())
             continue;
-        const QString lower = AsciiLower(lineKey);
-        section.otherKeys = lower.isNull();
-        if (!section.otherKeys && !section.index.contains(lower))
-            section.index.insert(lower, i);
+        std::size_t hash = 0;
+        section.otherKeys = !AsciiFoldedHash(lineKey, &hash);
+        if (!section.otherKeys)
+            section.index.emplace_back(hash, i);
     }
+    // By hash, and the lines of one hash in file order: the first line of a key is found first.
+    std::sort(section.index.begin(), section.index.end());
     section.indexed = true;
 }
 
@@ -215,9 +331,16 @@ qsizetype TIniFile::FindKeyLine(const Section& section, const QString& key)
 {
     if (!section.indexed)
         IndexKeys(section);
-    const QString lower = AsciiLower(key);
-    if (!section.otherKeys && !lower.isNull())
-        return section.index.value(lower, -1);
+    std::size_t hash = 0;
+    if (!section.otherKeys && AsciiFoldedHash(key, &hash)) {
+        auto it = std::lower_bound(section.index.cbegin(), section.index.cend(),
+                                   std::pair<std::size_t, qsizetype>(hash, 0));
+        for (; it != section.index.cend() && it->first == hash; ++it) {
+            if (SameAsciiName(LineKey(section.lines.at(it->second)), key))
+                return it->second;
+        }
+        return -1;
+    }
     for (qsizetype i = 0; i < section.lines.size(); ++i) {
         const QStringView lineKey = LineKey(section.lines.at(i));
         if (!lineKey.isNull() && lineKey.compare(key, Qt::CaseInsensitive) == 0)
@@ -226,22 +349,24 @@ qsizetype TIniFile::FindKeyLine(const Section& section, const QString& key)
     return -1;
 }
 
-QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+QStringView TIniFile::FindValue(const QString& section, const QString& key) const
 {
     const Section* s = FindSection(section);
     if (!s)
-        return defaultValue;
+        return {};
     const qsizetype i = FindKeyLine(*s, key);
-    if (i < 0)
-        return defaultValue;
-    QString lineKey, value;
-    SplitLine(s->lines.at(i), &lineKey, &value);
-    return value;
+    return i < 0 ? QStringView() : LineValue(s->lines.at(i));
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const QStringView value = FindValue(section, key);
+    return value.isNull() ? defaultValue : value.toString();
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
 {
-    const QString text = ReadString(section, key);
+    const QStringView text = FindValue(section, key);
     bool ok = false;
     int value = 0;
     if (text.startsWith(QLatin1Char('$')))
@@ -282,11 +407,8 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
         return;
     }
     Section* s = FindSection(section);
-    if (!s) {
-        FSections.emplace_back(section);
-        FSectionsIndexed = false;
-        s = &FSections.back();
-    }
+    if (!s)
+        s = AppendSection(section);
     const QString line = key + QLatin1Char('=') + value;
     const qsizetype i = FindKeyLine(*s, key);
     if (i >= 0) {

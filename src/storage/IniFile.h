@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 // A Windows INI text held in memory: section and key names compared without regard to case, values
@@ -41,6 +42,9 @@ public:
 
     // Refused (nothing written, Save() fails) when section, key or value holds CR, LF or NUL.
     void WriteString(const QString& section, const QString& key, const QString& value);
+    // Whether a line of the bytes, after blanks (which may span lines), starts with "[name]": a name of
+    // at least one character, without "]", CR or LF. Blanks are space, tab, LF, VT, FF and CR.
+    static bool HasSectionHeaderLine(const QByteArray& content);
     // Whether text may stand in a section name, key or value.
     static bool IsWritableText(const QString& text);
     // Why a write was refused since the last Load or Clear; empty when none was.
@@ -66,17 +70,21 @@ private:
 
         QString name;      // as first written
         QStringList lines; // raw lines below the header
-        // The first line of each key, for the some hundred lookups of every start: plain ASCII keys,
-        // lower-cased. Built at the first lookup, dropped when a line is added or removed. A section with
-        // any other key is searched line by line, where Qt's case folding decides.
-        mutable QHash<QString, qsizetype> index;
+        // The lines with a key, for the some hundred lookups of every start: the hash of the key in ASCII
+        // lower case and the line, in that order, so no key is copied. Built at the first lookup, dropped
+        // when a line is added or removed. A section with a key that is not plain ASCII is searched line
+        // by line, where Qt's case folding decides.
+        mutable std::vector<std::pair<std::size_t, qsizetype>> index;
         mutable bool indexed = false;
         mutable bool otherKeys = false;
     };
 
     const Section* FindSection(const QString& section) const;
     Section* FindSection(const QString& section);
+    Section* AppendSection(const QString& section);
     static qsizetype FindKeyLine(const Section& section, const QString& key);
+    // The trimmed value of the key's line, viewed in place; null when there is none.
+    QStringView FindValue(const QString& section, const QString& key) const;
     static void IndexKeys(const Section& section);
     static bool SplitLine(const QString& line, QString* key, QString* value);
 

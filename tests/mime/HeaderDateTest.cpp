@@ -4,7 +4,9 @@
 #include "PrintTo.h"
 #include "ZoneOverride.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 struct TDateCase
@@ -55,4 +57,113 @@ TEST(HeaderDate, MissingDateIsDateTimeZero)
     const THeaderDate date = ConvertHeaderDate(QString());
     EXPECT_FALSE(date.Error);
     EXPECT_EQ(date.Local, QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+}
+
+namespace {
+// How the date used to be mended, with a regular expression: the reference for the search by hand.
+bool FormerMend(QString* value)
+{
+    static const QRegularExpression dateTime(
+        QStringLiteral("\\b[0-9]{1,2}\\s+[A-Za-z]+\\s+([0-9]+)\\s+[0-9]{1,2}:[0-9]{2}(?::[0-9]{2})?(?:\\s+(["
+                       "0-9]{4})(?=\\s|\\(|$))?"));
+    const QRegularExpressionMatch match = dateTime.match(*value);
+    if (!match.hasMatch())
+        return true;
+    const QStringView year = match.capturedView(1);
+    if (year.size() >= 4 && year.toInt() < 1900)
+        return false;
+    if (match.hasCaptured(2))
+        value->insert(match.capturedStart(2), u'+');
+    return true;
+}
+
+void ExpectMendedAsBefore(const QString& raw, const std::string& name)
+{
+    QString former = raw;
+    QString now = raw;
+    const bool formerResult = FormerMend(&former);
+    EXPECT_EQ(MendHeaderDate(&now), formerResult) << name;
+    EXPECT_EQ(now, former) << name;
+}
+} // namespace
+
+TEST(HeaderDate, MendedAsTheFormerExpression)
+{
+    const char16_t loneHigh[] = {u'1', u'5', u' ', u'D', u'e', u'c', u' ', u'2', u'0', u'2', u'6',  u' ',
+                                 u'1', u'0', u':', u'0', u'0', u' ', u'0', u'5', u'3', u'0', 0xD800};
+    const char16_t pair[] = {u'1', u'5', u' ', u'D', u'e', u'c', u' ', u'2', u'0', u'2', u'6',   u' ',  u'1',
+                             u'0', u':', u'0', u'0', u' ', u'0', u'5', u'3', u'0', u' ', 0xD83D, 0xDE00};
+    const struct
+    {
+        const char* name;
+        QString raw;
+    } cases[] = {
+        {"RFC form with zone", QStringLiteral("Tue, 15 Dec 2026 10:00:00 +0200")},
+        {"zone without sign", QStringLiteral("Tue, 15 Dec 2026 23:37:59 0530")},
+        {"zone without sign before comment", QStringLiteral("15 Dec 2026 23:37 0530 (IST)")},
+        {"zone without sign, comment adjoining", QStringLiteral("15 Dec 2026 23:37 0530(IST)")},
+        {"five digits are no zone", QStringLiteral("15 Dec 2026 23:37 05300")},
+        {"three digits are no zone", QStringLiteral("15 Dec 2026 23:37 053")},
+        {"zone followed by a letter", QStringLiteral("15 Dec 2026 23:37 0530x")},
+        {"zone after tabs and line breaks", QStringLiteral("15\tDec\r\n 2026\v10:00:00\f\t0530\n")},
+        {"asctime keeps its year", QStringLiteral("Tue Dec 15 23:37:59 2026")},
+        {"year before 1900", QStringLiteral("Fri, 15 Dec 1899 23:37:59 0530")},
+        {"year 0099", QStringLiteral("15 Dec 0099 10:00:00 +0000")},
+        {"year 1900", QStringLiteral("15 Dec 1900 10:00:00 0000")},
+        {"two-digit year", QStringLiteral("15 Dec 99 10:00:00 0100")},
+        {"year beyond int", QStringLiteral("15 Dec 99999999999 10:00 0100")},
+        {"three-digit day", QStringLiteral("115 Dec 2026 10:00 0100")},
+        {"day inside a word", QStringLiteral("x15 Dec 2026 10:00 0100")},
+        {"day after an underscore", QStringLiteral("_15 Dec 2026 10:00 0100")},
+        {"day after a non-ASCII letter", QStringLiteral("\u00e415 Dec 2026 10:00 0100")},
+        {"month with a digit", QStringLiteral("15 D3c 2026 10:00 0100")},
+        {"month not ASCII", QStringLiteral("15 D\u00e9c 2026 10:00 0100")},
+        {"no-break space is no blank", QStringLiteral("15\u00a0Dec 2026 10:00 0100")},
+        {"three-digit hour", QStringLiteral("15 Dec 2026 100:00 0100")},
+        {"one-digit hour", QStringLiteral("15 Dec 2026 1:00 0100")},
+        {"one-digit minutes", QStringLiteral("15 Dec 2026 10:0 0100")},
+        {"three-digit minutes", QStringLiteral("15 Dec 2026 10:000 0100")},
+        {"one-digit seconds", QStringLiteral("15 Dec 2026 10:00:0 0100")},
+        {"time at the end", QStringLiteral("15 Dec 2026 10:00")},
+        {"cut in the minutes", QStringLiteral("15 Dec 2026 10:0")},
+        {"second date counts not", QStringLiteral("1 a 2 3:45 x 15 Dec 1800 10:00 0100")},
+        {"first attempt fails, later one matches", QStringLiteral("9 Dec x 15 Dec 1800 10:00")},
+        {"lone high surrogate", QString::fromUtf16(loneHigh, std::size(loneHigh))},
+        {"surrogate pair", QString::fromUtf16(pair, std::size(pair))},
+        {"lone low surrogate at the start", QString(QChar(0xDC00)) + QStringLiteral("15 Dec 1800 10:00")},
+        {"empty", QString()},
+    };
+    for (const auto& c : cases)
+        ExpectMendedAsBefore(c.raw, c.name);
+
+    // Values put together part by part from valid, odd and damaged forms of each, a fixed sequence of them.
+    const QList<QStringList> parts = {
+        {QString(), QStringLiteral("Tue, "), QStringLiteral("x"), QStringLiteral("9 Dec x "),
+         QStringLiteral("\u00e4"), QString(QChar(0xD800))},
+        {QStringLiteral("15"), QStringLiteral("1"), QStringLiteral("115"), QStringLiteral("_1"), QString()},
+        {QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\t"), QStringLiteral(" \r\n "), QString(),
+         QStringLiteral("\u00a0"), QStringLiteral(",")},
+        {QStringLiteral("Dec"), QStringLiteral("D3c"), QStringLiteral("D\u00e9c"), QString()},
+        {QStringLiteral(" "), QStringLiteral("\n"), QString(), QStringLiteral("x")},
+        {QStringLiteral("2026"), QStringLiteral("1899"), QStringLiteral("0099"), QStringLiteral("99"),
+         QStringLiteral("1900"), QStringLiteral("99999999999"), QString()},
+        {QStringLiteral(" "), QStringLiteral("\f\v"), QString(), QStringLiteral(":")},
+        {QStringLiteral("10:00"), QStringLiteral("1:00"), QStringLiteral("100:00"), QStringLiteral("10:0"),
+         QStringLiteral("10:000"), QStringLiteral("10:00:00"), QStringLiteral("10:00:0"),
+         QStringLiteral("10:00:"), QString()},
+        {QStringLiteral(" "), QStringLiteral("\t\t"), QString(), QStringLiteral("(")},
+        {QStringLiteral("0530"), QStringLiteral("053"), QStringLiteral("05300"), QStringLiteral("+0530"),
+         QStringLiteral("0530x"), QStringLiteral("0530("), QStringLiteral("0530 (IST)"), QString()},
+        {QString(), QStringLiteral("\n"), QStringLiteral(" 15 Dec 1800 10:00"), QString(QChar(0xDC00)),
+         QStringLiteral("1")},
+    };
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 30000; ++round) {
+        QString raw;
+        for (const QStringList& choices : parts)
+            raw += choices[std::uniform_int_distribution<qsizetype>(0, choices.size() - 1)(random)];
+        ExpectMendedAsBefore(raw, raw.toStdString());
+        if (HasFailure())
+            return;
+    }
 }

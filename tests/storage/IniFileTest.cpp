@@ -5,7 +5,9 @@
 #include "TempDir.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 TIniFile Parse(const QByteArray& text)
@@ -179,4 +181,91 @@ TEST(IniFile, MissingFileIsEmptyAndOversizedFileIsRefused)
     QString error;
     EXPECT_FALSE(ini.Load(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("zu groß")));
+}
+
+TEST(IniFile, SectionsOfOneNameMergeWhileLoading)
+{
+    // A name that is not plain ASCII after others switches the lookup to Qt's folding half-way.
+    const TIniFile ini = Parse("[A]\nx=1\n[b]\ny=2\n[a]\nz=3\n[\xC3\x9C"
+                               "ber]\nu=1\n[\xC3\x9C"
+                               "BER]\nv=2\n[B]\nw=5\n[c]\nq=6\n");
+    EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("A"), QStringLiteral("b"),
+                                               QStringLiteral("Über"), QStringLiteral("c")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("z")), QStringLiteral("3"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("B"), QStringLiteral("w")), QStringLiteral("5"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("über"), QStringLiteral("v")), QStringLiteral("2"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("C"), QStringLiteral("Q")), QStringLiteral("6"));
+}
+
+TEST(IniFile, ValuesAndNumbers)
+{
+    const QString longKey = QStringLiteral("K").repeated(100);
+    const TIniFile ini = Parse("[S]\nEmpty=\nHex=0X1f\nNoDigits=0x\nDollar=$\nNeg=-5\nPlus=+5\nGap=1 2\n"
+                               "Big=99999999999\nSpaced=  $ff  \n" +
+                               longKey.toLatin1() + "=long\n");
+    const QString empty = ini.ReadString(QStringLiteral("S"), QStringLiteral("empty"), QStringLiteral("d"));
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.isNull());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), longKey.toLower()), QStringLiteral("long"));
+
+    struct Case
+    {
+        const char* key;
+        int expected;
+    };
+    const Case numbers[] = {{"Empty", -1}, {"Hex", 31}, {"NoDigits", -1}, {"Dollar", -1},  {"Neg", -5},
+                            {"Plus", 5},   {"Gap", -1}, {"Big", -1},      {"Spaced", 255}, {"None", -1}};
+    for (const Case& c : numbers)
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QString::fromLatin1(c.key), -1), c.expected) << c.key;
+}
+
+TEST(IniFile, SectionHeaderLineAsTheFormerExpression)
+{
+    // The expression the start-up used to tell an INI text from a damaged file, on the bytes as Latin-1.
+    const QRegularExpression former(QStringLiteral("^\\s*\\[[^\\]\\r\\n]+\\]"),
+                                    QRegularExpression::MultilineOption);
+    const auto formerMatch = [&](const QByteArray& bytes) {
+        return former.match(QString::fromLatin1(bytes)).hasMatch();
+    };
+    struct Case
+    {
+        const char* name;
+        QByteArray text;
+        bool header;
+    };
+    const Case cases[] = {
+        {"plain", "[Options]\r\nA=1\r\n", true},
+        {"after a preamble line", "; note\n[S]\n", true},
+        {"indented", " \t[S]", true},
+        {"blank lines before", "\r\n\r\n  \n[S]x", true},
+        {"vertical tab and form feed are blanks", "\v\f[S]", true},
+        {"name with odd bytes", "[\x85\xA0\xFF[]", true},
+        {"empty name", "[]\n", false},
+        {"no closing bracket", "[Options\nA=1]\n", false},
+        {"CR inside the name", "[Opt\rions]\n", false},
+        {"CR alone ends no line", "x\r[S]\n", false},
+        {"not at a line start", "x [S]\n", false},
+        {"NEL and NBSP are no blanks", "\x85[S]\n\xA0[T]", false},
+        {"second line", "garbage\n[S]", true},
+        {"only a closing bracket", "]\n", false},
+        {"header after a broken one", "[a\n[b]", true},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formerMatch(c.text), c.header) << c.name;
+        EXPECT_EQ(TIniFile::HasSectionHeaderLine(c.text), c.header) << c.name;
+    }
+
+    // Texts put together from the pieces that matter, a fixed sequence of them.
+    const char* const pieces[] = {"[", "]", "\n", "\r",   "\r\n", " ",   "\t", "\v",
+                                  "a", "=", ";",  "\x85", "\xA0", "[S]", "[]"};
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> count(0, 8);
+    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray text;
+        for (int n = count(random); n > 0; --n)
+            text += pieces[piece(random)];
+        ASSERT_EQ(TIniFile::HasSectionHeaderLine(text), formerMatch(text)) << text.toStdString();
+    }
 }
