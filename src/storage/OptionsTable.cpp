@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/OptionsTable.h"
 
+#include <charconv>
 #include <climits>
+#include <cstring>
 
 namespace {
 template <typename T> std::function<TOptionField(TOptions&)> Member(T TOptions::*member)
@@ -31,6 +33,17 @@ QString Key(const char* key)
     return QString::fromLatin1(key);
 }
 
+// "Col3" and the like, written in one piece: QString::arg cost more than the rest of building the table.
+QString Numbered(const char* prefix, int number)
+{
+    char text[48];
+    const std::size_t length = std::strlen(prefix);
+    Q_ASSERT(length + 12 <= sizeof text);
+    std::memcpy(text, prefix, length);
+    const char* end = std::to_chars(text + length, text + sizeof text, number).ptr;
+    return QString::fromLatin1(text, end - text);
+}
+
 // Width ranges of the grids: anything narrower than 4 or wider than 600 pixels becomes 100.
 constexpr TOptionRange kWidthRange{4, 600, 100};
 // The grids' design widths stand in for "the grid's current width" when a key is missing.
@@ -42,6 +55,7 @@ constexpr std::array<int, TOptions::kLocalStoreColumns> kLocalStoreDesignWidths 
 std::vector<TOptionEntry> BuildTable()
 {
     std::vector<TOptionEntry> t;
+    t.reserve(256);
     const auto add = [&t](TOptionEntry entry) { t.push_back(std::move(entry)); };
 
     add(Bool("MailTable", Key("From"), &TOptions::ShowColFrom, true));
@@ -58,12 +72,12 @@ std::vector<TOptionEntry> BuildTable()
     add(Bool("Layout", Key("HideStatistik"), &TOptions::HideStatistik, false));
 
     for (int i = 0; i < TOptions::kMailColumns; ++i) {
-        add({QStringLiteral("MailTable"), QStringLiteral("Col%1").arg(i),
+        add({QStringLiteral("MailTable"), Numbered("Col", i),
              [i](TOptions& o) -> TOptionField { return &o.MailTableWidths[static_cast<size_t>(i)]; },
              kMailDesignWidths[static_cast<size_t>(i)], kWidthRange, true, true});
     }
     for (int i = 0; i < TOptions::kLocalStoreColumns; ++i) {
-        add({QStringLiteral("DelMailTable"), QStringLiteral("Col%1").arg(i),
+        add({QStringLiteral("DelMailTable"), Numbered("Col", i),
              [i](TOptions& o) -> TOptionField { return &o.DelMailTableWidths[static_cast<size_t>(i)]; },
              kLocalStoreDesignWidths[static_cast<size_t>(i)], kWidthRange, true, true});
     }
@@ -88,7 +102,7 @@ std::vector<TOptionEntry> BuildTable()
     add(Bool("Start", Key("Minimized"), &TOptions::StartMinimized, false));
 
     for (int i = 0; i < static_cast<int>(std::tuple_size_v<TMessageSwitches>); ++i) {
-        add({QStringLiteral("Messages"), QStringLiteral("Msg_%1").arg(i),
+        add({QStringLiteral("Messages"), Numbered("Msg_", i),
              [i](TOptions& o) -> TOptionField { return &o.ShowMessage[static_cast<size_t>(i)]; }, true,
              std::nullopt});
     }
@@ -145,12 +159,12 @@ std::vector<TOptionEntry> BuildTable()
 
     static constexpr int kHotKeyActions = 7;
     for (int i = 0; i < TOptions::kHotKeys; ++i) {
-        add({QStringLiteral("HotKeys"), QStringLiteral("HotKeyAction%1").arg(i + 1),
+        add({QStringLiteral("HotKeys"), Numbered("HotKeyAction", i + 1),
              [i](TOptions& o) -> TOptionField { return &o.HotKeyAction[static_cast<size_t>(i)]; }, i + 1,
              TOptionRange{0, kHotKeyActions - 1, 0}});
     }
     for (int i = 0; i < TOptions::kHotKeys; ++i) {
-        add({QStringLiteral("HotKeys"), QStringLiteral("HotKey%1").arg(i + 1),
+        add({QStringLiteral("HotKeys"), Numbered("HotKey", i + 1),
              [i](TOptions& o) -> TOptionField { return &o.HotKey[static_cast<size_t>(i)]; }, 0,
              TOptionRange{0, 0xFFFF, 0}});
     }
