@@ -113,6 +113,98 @@ bool MendHeaderDate(QString* value)
     return true;
 }
 
+namespace {
+// Two digits at text[at], their value in *value.
+bool TwoDigits(QStringView text, qsizetype at, int* value)
+{
+    if (at + 2 > text.size() || !IsDigit(text[at]) || !IsDigit(text[at + 1]))
+        return false;
+    *value = (text[at].unicode() - u'0') * 10 + (text[at + 1].unicode() - u'0');
+    return true;
+}
+
+int NameIndex(QStringView text, qsizetype at, const char* const* names, int count)
+{
+    if (at + 3 > text.size())
+        return -1;
+    for (int i = 0; i < count; ++i) {
+        if (text.sliced(at, 3) == QLatin1StringView(names[i], 3))
+            return i;
+    }
+    return -1;
+}
+
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2;
+    const int64_t era = year / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+} // namespace
+
+// "[Day, ]d Mon yyyy hh:mm[:ss] +hhmm", the form nearly every mailer writes, is read here: GMime, with the
+// dozen libraries it brings, is opened only for any other form. Anything off the form (other spellings,
+// out-of-range fields, a comment after the zone) is left to GMime, so the result is always GMime's.
+bool ReadCanonicalHeaderDate(QStringView text, int64_t* seconds)
+{
+    static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    qsizetype i = 0;
+    if (NameIndex(text, 0, kDays, 7) >= 0) {
+        if (text.size() < 5 || text[3] != u',' || text[4] != u' ')
+            return false;
+        i = 5;
+    }
+    int day = 0;
+    if (i < text.size() && IsDigit(text[i]) && i + 1 < text.size() && text[i + 1] == u' ') {
+        day = text[i].unicode() - u'0';
+        i += 2;
+    } else if (TwoDigits(text, i, &day) && i + 2 < text.size() && text[i + 2] == u' ') {
+        i += 3;
+    } else {
+        return false;
+    }
+    const int month = NameIndex(text, i, kMonths, 12) + 1;
+    if (month == 0 || i + 3 >= text.size() || text[i + 3] != u' ')
+        return false;
+    i += 4;
+    int century = 0, yearInCentury = 0;
+    if (!TwoDigits(text, i, &century) || !TwoDigits(text, i + 2, &yearInCentury) || i + 4 >= text.size() ||
+        text[i + 4] != u' ')
+        return false;
+    const int year = century * 100 + yearInCentury;
+    i += 5;
+    int hour = 0, minute = 0, second = 0;
+    if (!TwoDigits(text, i, &hour) || i + 2 >= text.size() || text[i + 2] != u':' ||
+        !TwoDigits(text, i + 3, &minute))
+        return false;
+    i += 5;
+    if (i < text.size() && text[i] == u':') {
+        if (!TwoDigits(text, i + 1, &second))
+            return false;
+        i += 3;
+    }
+    int zoneHours = 0, zoneMinutes = 0;
+    if (i + 6 != text.size() || text[i] != u' ' || (text[i + 1] != u'+' && text[i + 1] != u'-') ||
+        !TwoDigits(text, i + 2, &zoneHours) || !TwoDigits(text, i + 4, &zoneMinutes))
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int monthDays = kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    // GMime takes no year before 1969 (the mend already turns away four-digit years before 1900).
+    if (year < 1970 || day < 1 || day > monthDays || hour > 23 || minute > 59 || second > 59 ||
+        zoneHours > 14 || zoneMinutes > 59)
+        return false;
+    const int zone = (zoneHours * 3600 + zoneMinutes * 60) * (text[i + 1] == u'-' ? -1 : 1);
+    *seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - zone;
+    return true;
+}
+
 THeaderDate ConvertHeaderDate(const QString& rawValue)
 {
     THeaderDate result;
@@ -120,12 +212,15 @@ THeaderDate ConvertHeaderDate(const QString& rawValue)
     QString value = rawValue.trimmed();
     if (value.isEmpty() || value.size() > kMaxDateChars || !MendHeaderDate(&value))
         return result;
-    TMimeDecoder::EnsureInitialised();
-    GDateTime* parsed = g_mime_utils_header_decode_date(value.toUtf8().constData());
-    if (parsed == nullptr)
-        return result;
-    const gint64 seconds = g_date_time_to_unix(parsed);
-    g_date_time_unref(parsed);
+    int64_t seconds = 0;
+    if (!ReadCanonicalHeaderDate(value, &seconds)) {
+        TMimeDecoder::EnsureInitialised();
+        GDateTime* parsed = g_mime_utils_header_decode_date(value.toUtf8().constData());
+        if (parsed == nullptr)
+            return result;
+        seconds = g_date_time_to_unix(parsed);
+        g_date_time_unref(parsed);
+    }
     const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
     if (!local.isValid() || local.date().year() < 1 || local.date().year() > 9999) {
         result.Error = true;

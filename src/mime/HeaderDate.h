@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
+#include <cstdint>
 
 // The Date header value as local time. A missing or unreadable value gives the date-time value 0
 // (30.12.1899 00:00); a date that reads but cannot be shown (its local time falls outside the years
@@ -24,3 +26,7 @@ QString HeaderDateText(const QString& rawValue);
 // date before the time keeps asctime's trailing year from being taken for a zone. Only the first such
 // date-time of the value counts.
 bool MendHeaderDate(QString* value);
+
+// Seconds since 1970 of a value in the one form read without GMime ("[Day, ]d Mon yyyy hh:mm[:ss] +hhmm",
+// every field in range); false for any other value, which GMime then reads.
+bool ReadCanonicalHeaderDate(QStringView value, int64_t* seconds);

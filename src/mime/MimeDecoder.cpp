@@ -4,6 +4,7 @@
 #include "core/TextCodec.h"
 #include "mime/MimeGlib.h"
 
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -301,6 +302,17 @@ QByteArray FieldValue(const QByteArray& message, const TRawField& field)
     return message.sliced(field.Start, field.End - field.Start);
 }
 
+bool IsTokenChar(char c)
+{
+    // RFC 2045: printable ASCII but space and the specials.
+    return c > ' ' && c < 0x7F && !std::strchr("()<>@,;:\\\"/[]?=", c);
+}
+
+bool IsFoldingSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // A message whose body is not multipart has one leaf part, described by its header alone: read it
 // with GMime's own parameter parsers instead of building the message object. False when GMime must
 // decide (multipart, or a header the fast path does not take).
@@ -317,8 +329,18 @@ bool DescribeSinglePart(const QByteArray& message, const THeaderScan& scan, TMim
                 return false;
         }
     }
-    if (scan.ContentType.Count > 0) {
-        GMimeContentType* type = g_mime_content_type_parse(nullptr, FieldValue(message, scan.ContentType).constData());
+    QByteArray plainType;
+    QByteArray plainCharset;
+    if (scan.ContentType.Count > 0 &&
+        ReadPlainContentType(FieldValue(message, scan.ContentType), &plainType, &plainCharset)) {
+        if (plainType.startsWith("multipart/"))
+            return false;
+        info->ContentType = QString::fromLatin1(plainType);
+        info->Charset = plainCharset.isEmpty() ? QString() : QString::fromLatin1(plainCharset);
+    } else if (scan.ContentType.Count > 0) {
+        TMimeDecoder::EnsureInitialised();
+        GMimeContentType* type =
+            g_mime_content_type_parse(nullptr, FieldValue(message, scan.ContentType).constData());
         if (type == nullptr)
             return false;
         if (g_mime_content_type_is_type(type, "multipart", "*")) {
@@ -332,6 +354,7 @@ bool DescribeSinglePart(const QByteArray& message, const THeaderScan& scan, TMim
         g_object_unref(type);
     }
     const auto fileName = [&](const TRawField& field) {
+        TMimeDecoder::EnsureInitialised();
         QString name;
         if (GMimeContentDisposition* parsed =
                 g_mime_content_disposition_parse(nullptr, FieldValue(message, field).constData())) {
@@ -359,6 +382,72 @@ GMimeMessage* ParseMessage(const QByteArray& message, qsizetype length)
 
 } // namespace
 
+bool ReadPlainContentType(QByteArrayView value, QByteArray* mimeType, QByteArray* charset)
+{
+    mimeType->clear();
+    charset->clear();
+    if (value.contains("=?"))
+        return false;
+    qsizetype i = 0;
+    const qsizetype n = value.size();
+    const auto skipSpace = [&] {
+        while (i < n && IsFoldingSpace(value[i]))
+            ++i;
+    };
+    const auto token = [&] {
+        const qsizetype start = i;
+        while (i < n && IsTokenChar(value[i]))
+            ++i;
+        return value.sliced(start, i - start);
+    };
+    skipSpace();
+    const QByteArrayView type = token();
+    if (type.isEmpty() || i >= n || value[i] != '/')
+        return false;
+    ++i;
+    const QByteArrayView subtype = token();
+    if (subtype.isEmpty())
+        return false;
+    QList<QByteArrayView> names;
+    skipSpace();
+    while (i < n) {
+        if (value[i] != ';')
+            return false;
+        ++i;
+        skipSpace();
+        if (i == n)
+            break;
+        const QByteArrayView name = token();
+        if (name.isEmpty() || name.contains('*') || i >= n || value[i] != '=')
+            return false;
+        for (const QByteArrayView seen : names) {
+            if (seen.compare(name, Qt::CaseInsensitive) == 0)
+                return false;
+        }
+        names.append(name);
+        ++i;
+        QByteArrayView parameter;
+        if (i < n && value[i] == '"') {
+            const qsizetype start = ++i;
+            while (i < n && value[i] != '"' && value[i] != '\\' && value[i] != '\r' && value[i] != '\n')
+                ++i;
+            if (i >= n || value[i] != '"')
+                return false;
+            parameter = value.sliced(start, i - start);
+            ++i;
+        } else {
+            parameter = token();
+        }
+        if (parameter.isEmpty())
+            return false;
+        if (name.compare("charset", Qt::CaseInsensitive) == 0)
+            *charset = parameter.toByteArray();
+        skipSpace();
+    }
+    *mimeType = (type.toByteArray() + '/' + subtype.toByteArray()).toLower();
+    return true;
+}
+
 void TMimeDecoder::EnsureInitialised()
 {
     static std::once_flag once;
@@ -377,7 +466,6 @@ bool TMimeDecoder::BareParse(const QByteArray& message)
 
 bool TMimeDecoder::Decode(const QByteArray& message, TMimeVisitor& visitor) const
 {
-    EnsureInitialised();
     bool truncated = false;
     qsizetype end = message.size();
     if (end > FLimits.MaxMessageBytes) {
@@ -410,6 +498,7 @@ bool TMimeDecoder::Decode(const QByteArray& message, TMimeVisitor& visitor) cons
         end = kept.size();
     }
     end = BoundaryCut(*input, end, FLimits.MaxParts, &truncated);
+    EnsureInitialised();
     if (GMimeMessage* parsed = ParseMessage(*input, end)) {
         TPartWalker walker(FLimits, visitor);
         walker.Walk(g_mime_message_get_mime_part(parsed), 0);

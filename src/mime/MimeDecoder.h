@@ -4,6 +4,7 @@
 #include "mime/MimeVisitor.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 // The MIME decoder over GMime: header lines and values are read here, the part structure, transfer
 // decoding and parameter decoding (RFC 2231) come from GMime.
@@ -24,3 +25,10 @@ public:
 private:
     TMimeLimits FLimits;
 };
+
+// A Content-Type value in the plain form most messages carry ("type/subtype" and token or simply quoted
+// parameters, folded or not): its type and its charset parameter (empty when there is none), as GMime's
+// parser gives them. False for any other value (comments, encoded words, RFC 2231 parameters, a parameter
+// named twice, anything else), which GMime then parses; so a single-part message of this form needs no
+// GMime at all.
+bool ReadPlainContentType(QByteArrayView value, QByteArray* mimeType, QByteArray* charset);

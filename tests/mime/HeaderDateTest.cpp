@@ -3,6 +3,8 @@
 
 #include "PrintTo.h"
 #include "ZoneOverride.h"
+#include "mime/MimeDecoder.h"
+#include "mime/MimeGlib.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -166,4 +168,70 @@ TEST(HeaderDate, MendedAsTheFormerExpression)
         if (HasFailure())
             return;
     }
+}
+
+// The form read without GMime must give GMime's instant wherever it is taken; dates off the form (the
+// mutated ones) may be taken or not, but never differently.
+TEST(HeaderDate, CanonicalFormReadsAsGMimeReadsIt)
+{
+    TMimeDecoder::EnsureInitialised();
+    std::mt19937 random(16122026);
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun", "Son", "mon"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug",
+                                          "Sep", "Oct", "Nov", "Dec", "jan", "Mai", "June"};
+    const auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    int taken = 0;
+    for (int round = 0; round < 30000; ++round) {
+        QString value;
+        if (pick(0, 2) > 0)
+            value += QLatin1String(kDays[pick(0, 8)]) + QStringLiteral(", ");
+        const int day = pick(0, 32);
+        value += (pick(0, 1) ? two(day) : QString::number(day)) + u' ';
+        value += QLatin1String(kMonths[pick(0, 14)]) + u' ';
+        value += QString::number(pick(0, 9) == 0 ? pick(1800, 1999) : pick(1950, 2099)) + u' ';
+        value += two(pick(0, 24)) + u':' + two(pick(0, 60));
+        if (pick(0, 3) > 0)
+            value += u':' + two(pick(0, 61));
+        value += QStringLiteral(" %1%2%3")
+                     .arg(QChar(pick(0, 1) ? u'+' : u'-'))
+                     .arg(two(pick(0, 16)))
+                     .arg(two(pick(0, 61)));
+        switch (pick(0, 7)) { // mutations: every one of them is left to GMime
+        case 0:
+            value += QStringLiteral(" (CET)");
+            break;
+        case 1:
+            value.replace(QStringLiteral(" "), QStringLiteral("  "));
+            break;
+        case 2:
+            value.insert(pick(0, int(value.size())), QChar(u"9 :,+-aZ\t"[pick(0, 8)]));
+            break;
+        case 3:
+            value.remove(pick(0, int(value.size()) - 1), 1);
+            break;
+        default:
+            break;
+        }
+        int64_t seconds = 0;
+        if (!ReadCanonicalHeaderDate(value, &seconds))
+            continue;
+        ++taken;
+        GDateTime* parsed = g_mime_utils_header_decode_date(value.toUtf8().constData());
+        ASSERT_NE(parsed, nullptr) << value.toStdString();
+        EXPECT_EQ(seconds, g_date_time_to_unix(parsed)) << value.toStdString();
+        g_date_time_unref(parsed);
+    }
+    EXPECT_GT(taken, 3000);
+    int64_t seconds = 0;
+    EXPECT_TRUE(ReadCanonicalHeaderDate(u"Thu, 22 Aug 2002 11:46:18 +0100", &seconds));
+    EXPECT_EQ(seconds, 1030013178);
+    EXPECT_TRUE(ReadCanonicalHeaderDate(u"29 Feb 2024 23:59 -1400", &seconds));
+    for (const char16_t* other :
+         {u"29 Feb 2023 10:00:00 +0000", u"Thu, 22 Aug 2002 11:46:18 +0100 (CET)",
+          u"Thu 22 Aug 2002 11:46:18 +0100", u"22 Aug 02 11:46:18 +0100", u"22 Aug 2002 11:46:18 GMT",
+          u"22 Aug 2002 24:00:00 +0000", u"22 aug 2002 10:00 +0000"})
+        EXPECT_FALSE(ReadCanonicalHeaderDate(other, &seconds)) << QString::fromUtf16(other).toStdString();
 }

@@ -4,8 +4,10 @@
 #include "MimeFixture.h"
 #include "PrintTo.h"
 #include "RecordingVisitor.h"
+#include "mime/MimeGlib.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 TRecordingVisitor DecodeBytes(const QByteArray& message, const TMimeLimits& limits = {},
@@ -148,7 +150,8 @@ TEST(MimeDecoder, SinglePartDescribedAsGMimeDescribesIt)
         "Content-Type: text\n",
         "Content-Type: ;;\n",
         "Content-Type: message/rfc822\n",
-        "content-type: application/pdf; name=a.pdf\nContent-Disposition: attachment;\n filename=\"Rech nung.pdf\"\n",
+        "content-type: application/pdf; name=a.pdf\nContent-Disposition: attachment;\n filename=\"Rech "
+        "nung.pdf\"\n",
         "Content-Disposition: attachment; filename*=utf-8''%C3%9Cbersicht%20M%C3%A4rz.pdf\n",
         "Content-Disposition: attachment; filename*0=\"teil\"; filename*1=\"zwei.txt\"\n",
         "Content-Disposition: attachment; filename=\"=?utf-8?B?R3LDvMOfZS5wZGY=?=\"\n",
@@ -162,7 +165,8 @@ TEST(MimeDecoder, SinglePartDescribedAsGMimeDescribesIt)
         "Content-Type: multipart/mixed; boundary=q\n",
     };
     for (const char* header : headers) {
-        const QByteArray message = Crlf((QByteArray("From: a@example.org\n") + header + "\nBody\n").constData());
+        const QByteArray message =
+            Crlf((QByteArray("From: a@example.org\n") + header + "\nBody\n").constData());
         TRecordingVisitor full = DecodeBytes(message);
         TRecordingVisitor brief;
         brief.WantData = false;
@@ -188,4 +192,69 @@ TEST(MimeDecoder, SinglePartDescribedAsGMimeDescribesIt)
     EXPECT_EQ(brief.Parts[0].Info.ContentType, QStringLiteral("text/plain"));
     EXPECT_EQ(brief.Parts[0].Info.Charset, QStringLiteral("ISO-8859-1"));
     EXPECT_EQ(brief.Parts[0].Info.FileName, QStringLiteral("Übersicht.pdf"));
+}
+
+// Wherever the plain form is taken without GMime, GMime's own parse of the value gives the same type and
+// charset; generated from pieces that are plain, odd or beyond the form.
+TEST(MimeDecoder, PlainContentTypeReadsAsGMimeParsesIt)
+{
+    TMimeDecoder::EnsureInitialised();
+    std::mt19937 random(1612);
+    const auto pick = [&](int high) { return std::uniform_int_distribution<int>(0, high)(random); };
+    const char* const types[] = {"text/plain",
+                                 "TEXT/HTML",
+                                 "application/octet-stream",
+                                 "image/x-icon",
+                                 "text",
+                                 "text/",
+                                 "/plain",
+                                 "text /plain",
+                                 "multipart/alternative",
+                                 "text/plain(comment)",
+                                 "message/rfc822",
+                                 "x-foo/x.bar+baz"};
+    const char* const spaces[] = {"", " ", "  ", "\t", "\r\n\t", "\n "};
+    const char* const names[] = {"charset",  "CHARSET",  "Charset",  "format", "name",
+                                 "boundary", "charset*", "char set", "delsp"};
+    const char* const values[] = {
+        "us-ascii", "\"ISO-8859-1\"",       "UTF-8",           "\"\"",         "",     "\"a b\"",
+        "flowed",   "\"=?utf-8?B?YQ==?=\"", "\"esc\\\"aped\"", "windows-1252", "x(y)", "\"unterminated",
+        "a=b"};
+    int taken = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray value = spaces[pick(2)];
+        value += types[pick(11)];
+        const int parameters = pick(3);
+        for (int p = 0; p < parameters; ++p) {
+            value += spaces[pick(5)];
+            value += ';';
+            value += spaces[pick(5)];
+            value += names[pick(8)];
+            value += '=';
+            value += values[pick(12)];
+        }
+        if (pick(4) == 0)
+            value += ';';
+        value += spaces[pick(5)];
+        QByteArray type, charset;
+        if (!ReadPlainContentType(value, &type, &charset))
+            continue;
+        ++taken;
+        GMimeContentType* parsed = g_mime_content_type_parse(nullptr, value.constData());
+        ASSERT_NE(parsed, nullptr) << value.toStdString();
+        char* mimeType = g_mime_content_type_get_mime_type(parsed);
+        EXPECT_EQ(type, QByteArray(mimeType).toLower()) << value.toStdString();
+        EXPECT_EQ(charset, QByteArray(g_mime_content_type_get_parameter(parsed, "charset")))
+            << value.toStdString();
+        g_free(mimeType);
+        g_object_unref(parsed);
+    }
+    EXPECT_GT(taken, 2000);
+    QByteArray type, charset;
+    ASSERT_TRUE(ReadPlainContentType(" text/plain;\r\n\tcharset=\"us-ascii\"", &type, &charset));
+    EXPECT_EQ(type, "text/plain");
+    EXPECT_EQ(charset, "us-ascii");
+    for (const char* other : {"text/plain (x)", "text/plain; charset*=utf-8''x", "text/plain; a=1; A=2",
+                              "text/plain; name=\"=?utf-8?B?YQ==?=\"", "text/plain charset=x"})
+        EXPECT_FALSE(ReadPlainContentType(other, &type, &charset)) << other;
 }
