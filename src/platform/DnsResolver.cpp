@@ -102,8 +102,8 @@ void WaitForAnswer(ares_channel channel, const bool& done, const std::function<v
             break;
         timeval slice = {0, 50000};
         timeval wait = {};
-        ares_timeout(channel, &slice, &wait);
-        select(nfds, &readFds, &writeFds, nullptr, &wait);
+        // Either the slice or, when a query's timeout comes sooner, wait: the one ares_timeout returns.
+        select(nfds, &readFds, &writeFds, nullptr, ares_timeout(channel, &slice, &wait));
         ares_process(channel, &readFds, &writeFds);
         if (!done && pump)
             pump();

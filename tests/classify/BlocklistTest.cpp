@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 TDnsResolver StubResolver(const TDnsStub& stub, int timeoutMs = 2000)
@@ -133,6 +134,28 @@ TEST(Blocklists, SilentServerCostsOnlyTheTimeoutAndIsNotAListing)
     EXPECT_TRUE(checker.CheckHeader(QStringLiteral("1.2.3.4"), Zones({{"silent.example", true}})).isEmpty());
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(stub.queries.size(), 1);
+}
+
+TEST(Blocklists, AWaitForAnAnswerSleepsInsteadOfSpinning)
+{
+    TDnsStub stub;
+    stub.Silence(QStringLiteral("4.3.2.1.silent.example"));
+    const TDnsResolver resolver = StubResolver(stub, 600);
+    TBlocklistChecker checker(resolver, {});
+    const auto cpuMs = [] {
+        rusage usage = {};
+        getrusage(RUSAGE_SELF, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const long cpuBefore = cpuMs();
+    EXPECT_TRUE(checker.CheckHeader(QStringLiteral("1.2.3.4"), Zones({{"silent.example", true}})).isEmpty());
+    const long cpu = cpuMs() - cpuBefore;
+    EXPECT_GE(clock.elapsed(), 500);
+    // Polling the socket without a pause took the whole wait in CPU.
+    EXPECT_LT(cpu, 200) << "CPU ms during a wait of " << clock.elapsed() << " ms";
 }
 
 TEST(Blocklists, ZoneListChangedDuringALookupIsNotWalkedAnyMore)
