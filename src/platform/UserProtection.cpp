@@ -66,25 +66,33 @@ bool ReadAll(int fd, QByteArray* out)
 }
 
 // Reads the key; with create, a missing key file is made (mode 0600, exclusively, so two starts agree).
+// The key is written whole under a temporary name and then linked to its own: a program started at the
+// same moment never reads a key half written, and link never replaces a key another start made first
+// (that one is used).
+bool CreateUserKey(const QByteArray& native)
+{
+    QByteArray temporary = native + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC); // mode 0600
+    if (fd < 0)
+        return false;
+    unsigned char fresh[kKeySize];
+    bool ok = RAND_bytes(fresh, kKeySize) == 1 && write(fd, fresh, kKeySize) == kKeySize && fsync(fd) == 0;
+    close(fd);
+    OPENSSL_cleanse(fresh, sizeof fresh);
+    ok = ok && (link(temporary.constData(), native.constData()) == 0 || errno == EEXIST);
+    unlink(temporary.constData());
+    return ok;
+}
+
 bool LoadUserKey(const QString& path, bool create, QByteArray* key, QString* error)
 {
     const QByteArray native = QFile::encodeName(path);
     int fd = open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 && errno == ENOENT && create) {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        fd = open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) {
-            unsigned char fresh[kKeySize];
-            bool ok =
-                RAND_bytes(fresh, kKeySize) == 1 && write(fd, fresh, kKeySize) == kKeySize && fsync(fd) == 0;
-            close(fd);
-            OPENSSL_cleanse(fresh, sizeof fresh);
-            if (!ok) {
-                unlink(native.constData());
-                SetError(error,
-                         QStringLiteral("Der Benutzerschlüssel %1 kann nicht angelegt werden.").arg(path));
-                return false;
-            }
+        if (!CreateUserKey(native)) {
+            SetError(error, QStringLiteral("Der Benutzerschlüssel %1 kann nicht angelegt werden.").arg(path));
+            return false;
         }
         fd = open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     }

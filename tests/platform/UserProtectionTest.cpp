@@ -4,9 +4,12 @@
 #include "PrintTo.h"
 #include "TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -88,3 +91,29 @@ TEST(UserProtection, BoundToUserProgramKeyAndIntegrity)
 }
 
 } // namespace
+
+// Two programs started at the same moment for the first time: neither may read the other's key half
+// written, and both must end up with the one key.
+TEST(UserProtection, StartsAtTheSameMomentShareOneWholeKey)
+{
+    for (int round = 0; round < 40; ++round) {
+        TTempDir dir;
+        const auto context = MakeContext(dir);
+        constexpr int kStarts = 6;
+        std::vector<QString> blobs(kStarts);
+        std::vector<QString> errors(kStarts);
+        std::vector<std::thread> starts;
+        for (int i = 0; i < kStarts; ++i)
+            starts.emplace_back([&, i] { blobs[i] = ProtectForUser("geheim", context, &errors[i]); });
+        for (std::thread& start : starts)
+            start.join();
+        for (int i = 0; i < kStarts; ++i) {
+            ASSERT_FALSE(blobs[i].isEmpty()) << errors[i].toStdString();
+            QByteArray plain;
+            ASSERT_TRUE(UnprotectForUser(blobs[i], context, &plain)) << "start " << i << " used another key";
+            EXPECT_EQ(plain, "geheim");
+        }
+        EXPECT_EQ(QDir(dir.File(QStringLiteral("Kalvo"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("user.key")});
+    }
+}
