@@ -2,9 +2,9 @@
 #include "classify/LearnedIndex.h"
 
 #include "classify/HashTrie.h"
+#include "storage/CompleteFile.h"
 
 #include <QFile>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -56,20 +56,6 @@ uint64_t FileBytes(uint32_t records, uint32_t slotCount, uint64_t keyUnits)
            uint64_t(slotCount) * sizeof(uint32_t) + keyUnits * sizeof(char16_t);
 }
 
-bool WriteAll(int fd, const void* data, std::size_t size)
-{
-    const auto* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, at, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        at += written;
-        size -= std::size_t(written);
-    }
-    return true;
-}
 } // namespace
 
 void TContentHash::Block(const unsigned char* block)
@@ -258,18 +244,16 @@ bool TLearnedIndex::TBuilder::Write(const QString& path, uint64_t tableSize, uin
         }
     }
 
-    // Written beside the target and renamed over it: a reader maps either the old file or the new one.
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data()); // mode 0600: the index holds the learned words
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, &header, sizeof header) &&
-              WriteAll(fd, FRecords.data(), FRecords.size() * sizeof(TRecord)) &&
-              WriteAll(fd, slotTable.data(), slotTable.size() * sizeof(uint32_t)) &&
-              WriteAll(fd, FKeys.data(), FKeys.size() * sizeof(char16_t));
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok)
-        ::unlink(temporary.constData());
-    return ok;
+    // Whole or not at all, owner-only (it holds the learned words), renamed over the old one: a reader maps
+    // either the old file or the new one.
+    QByteArray content;
+    content.reserve(qsizetype(FileBytes(header.RecordCount, slotCount, header.KeyUnits)));
+    const auto append = [&content](const void* data, std::size_t size) {
+        content.append(static_cast<const char*>(data), qsizetype(size));
+    };
+    append(&header, sizeof header);
+    append(FRecords.data(), FRecords.size() * sizeof(TRecord));
+    append(slotTable.data(), slotTable.size() * sizeof(uint32_t));
+    append(FKeys.data(), FKeys.size() * sizeof(char16_t));
+    return WriteCompleteFile(path, content, nullptr);
 }

@@ -7,6 +7,7 @@
 
 namespace {
 constexpr qsizetype kMaxDateChars = 1024;
+constexpr qint64 kJulianDayOf1970 = 2440588;
 
 QDateTime ZeroDate()
 {
@@ -134,16 +135,6 @@ int NameIndex(QStringView text, qsizetype at, const char* const* names, int coun
     return -1;
 }
 
-// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int year, int month, int day)
-{
-    year -= month <= 2;
-    const int64_t era = year / 400;
-    const int64_t yearOfEra = year - era * 400;
-    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
 } // namespace
 
 // "[Day, ]d Mon yyyy hh:mm[:ss] +hhmm", the form nearly every mailer writes, is read here: GMime, with the
@@ -193,15 +184,13 @@ bool ReadCanonicalHeaderDate(QStringView text, int64_t* seconds)
     if (i + 6 != text.size() || text[i] != u' ' || (text[i + 1] != u'+' && text[i + 1] != u'-') ||
         !TwoDigits(text, i + 2, &zoneHours) || !TwoDigits(text, i + 4, &zoneMinutes))
         return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const int monthDays = kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
     // GMime takes no year before 1969 (the mend already turns away four-digit years before 1900).
-    if (year < 1970 || day < 1 || day > monthDays || hour > 23 || minute > 59 || second > 59 ||
-        zoneHours > 14 || zoneMinutes > 59)
+    const QDate date(year, month, day);
+    if (year < 1970 || !date.isValid() || hour > 23 || minute > 59 || second > 59 || zoneHours > 14 ||
+        zoneMinutes > 59)
         return false;
     const int zone = (zoneHours * 3600 + zoneMinutes * 60) * (text[i + 1] == u'-' ? -1 : 1);
-    *seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - zone;
+    *seconds = (date.toJulianDay() - kJulianDayOf1970) * 86400 + hour * 3600 + minute * 60 + second - zone;
     return true;
 }
 
